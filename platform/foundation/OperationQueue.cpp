@@ -1,0 +1,82 @@
+#include "foundation/OperationQueue.h"
+
+#include <thread>
+
+namespace ns {
+
+OperationQueue::OperationQueue(int maxConcurrent, std::string name) : name_(std::move(name)), max_(maxConcurrent) {}
+
+OperationQueue::~OperationQueue() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (auto& op : waiting_) op->cancel();
+    waiting_.clear();
+    cv_.wait(lock, [this] { return running_ == 0; });
+}
+
+void OperationQueue::addOperation(Ref<Operation> op) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.push_back(std::move(op));
+    }
+    startMore();
+}
+
+void OperationQueue::addOperation(std::function<void()> block) { addOperation(make<BlockOperation>(std::move(block))); }
+
+void OperationQueue::setMaxConcurrentOperationCount(int count) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        max_ = count;
+    }
+    startMore();
+}
+
+int OperationQueue::maxConcurrentOperationCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return max_;
+}
+
+std::size_t OperationQueue::operationCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size() + static_cast<std::size_t>(running_);
+}
+
+void OperationQueue::cancelAllOperations() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& op : waiting_) op->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return running_ == 0 && waiting_.empty(); });
+}
+
+void OperationQueue::startMore() {
+    std::vector<Ref<Operation>> starting;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!waiting_.empty() && (max_ < 0 || running_ < max_)) {
+            starting.push_back(std::move(waiting_.front()));
+            waiting_.pop_front();
+            ++running_;
+        }
+    }
+    for (auto& op : starting) {
+        // Each operation runs on a thread of its own, as the HTTP layer expects.
+        std::thread([this, op] {
+            op->executing_ = true;
+            if (!op->isCancelled()) op->main();
+            op->executing_ = false;
+            op->finished_ = true;
+            if (op->completionBlock) op->completionBlock();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --running_;
+            }
+            cv_.notify_all();
+            startMore();
+        }).detach();
+    }
+}
+
+}  // namespace ns

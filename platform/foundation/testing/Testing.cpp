@@ -1,0 +1,38 @@
+#include "foundation/testing/Testing.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+
+namespace ns::testing {
+
+Environment::Environment() {
+    Clock::useVirtual();
+    RunLoop::main().resetForTesting();
+    NotificationCenter::defaultCenter().resetForTesting();
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorlo-test-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) home_ = made;
+    previousHome_ = applicationHome();
+    setApplicationHome(home_);
+}
+
+Environment::~Environment() {
+    RunLoop::main().resetForTesting();
+    NotificationCenter::defaultCenter().resetForTesting();
+    setApplicationHome(previousHome_);
+    std::error_code ec;
+    if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+    Clock::useReal();
+}
+
+void runUntilIdle() { RunLoop::main().runUntilIdle(); }
+
+bool runUntil(const std::function<bool()>& done, double realLimit) { return RunLoop::main().runUntil(done, realLimit); }
+
+void advance(double seconds) { RunLoop::main().advance(seconds); }
+
+}  // namespace ns::testing
