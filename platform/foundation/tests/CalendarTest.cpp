@@ -33,10 +33,6 @@ TEST(Calendar, Components) {
     EXPECT_EQ(c.weekday, 7);
     EXPECT_EQ(c.weekdayOrdinal, 1);
 
-    struct Case {
-        double unix;
-        int weekday;
-    };
     // 2015-03-08 (Sunday) to 2015-03-14 (Saturday), at noon in New York.
     for (int i = 0; i < 7; ++i) {
         Date noon = Date::fromUnix(1425830400 + 86400.0 * i);
@@ -147,13 +143,18 @@ TEST(Calendar, DaysBetweenCountsCalendarDays) {
     }
 }
 
-TEST(Calendar, FollowsTheDefaultZone) {
+// Puts the process's default zone back after a test that changes it.
+class CalendarDefaultZone : public ::testing::Test {
+  protected:
+    void TearDown() override { TimeZone::resetDefaultTimeZone(); }
+};
+
+TEST_F(CalendarDefaultZone, FollowedAtEachUse) {
     Calendar c;
     TimeZone::setDefaultTimeZone(*TimeZone::named("Asia/Tokyo"));
     EXPECT_EQ(c.component(CalendarUnit::Hour, kSaturday), 19);
     TimeZone::setDefaultTimeZone(TimeZone::forSecondsFromGMT(-4 * 3600));
     EXPECT_EQ(c.component(CalendarUnit::Hour, kSaturday), 6);
-    TimeZone::resetDefaultTimeZone();
 }
 
 TEST(Calendar, RelativeToNow) {
