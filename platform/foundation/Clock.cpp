@@ -80,7 +80,9 @@ bool Clock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variabl
     while (!ready()) {
         double now = Clock::now();
         if (now >= deadline) return ready();
-        if (isVirtual()) {
+        if (deadline >= kForever / 2) {
+            cv.wait(lock);
+        } else if (isVirtual()) {
             // Virtual time moves under a test's control; look again shortly so that an advance
             // past the deadline ends the wait.
             cv.wait_for(lock, milliseconds(1));

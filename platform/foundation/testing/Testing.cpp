@@ -5,8 +5,10 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/Locale.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/TimeZone.h"
 
 namespace ns::testing {
 
@@ -24,6 +26,9 @@ Environment::~Environment() {
     RunLoop::main().resetForTesting();
     NotificationCenter::defaultCenter().resetForTesting();
     setApplicationHome(previousHome_);
+    // The geolocation answer sets the process's default zone; a test must not leak it.
+    TimeZone::resetDefaultTimeZone();
+    Locale::setCurrent(std::nullopt);
     std::error_code ec;
     if (!home_.empty()) std::filesystem::remove_all(home_, ec);
     Clock::useReal();
