@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/Error.h"
+#include "foundation/Object.h"
+#include "foundation/Value.h"
+#include "sdk/VPConfiguration.h"
+#include "sdk/VPHelpers.h"
+#include "sdk/VPLocationManager.h"
+#include "sdk/VPSDKManagerDelegate.h"
+#include "sdk/services/VPOrvelVexloService.h"
+
+class VPAPIManagerCreationException : public ns::Exception {
+  public:
+    explicit VPAPIManagerCreationException(std::string reason)
+        : ns::Exception("VPAPIManagerCreationException", std::move(reason)) {}
+};
+
+// The facade over the library's web services: one call per service, in a named form, a dictionary
+// form (what the application uses) and a service step that validates, creates the service and runs it.
+class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
+  public:
+    using Failure = std::function<void(const ns::Error& error, const std::string& message)>;
+    using ErrorFactory = ns::Error (*)(std::string_view reason);
+
+    static ns::Ref<VPAPIManager> sharedInstance();
+
+    // Installs a configuration (or none) and attaches the location manager.
+    void setConfiguration(ns::Ref<VPConfiguration> configuration);
+    ns::Ref<VPConfiguration> configuration() const;
+    ns::Ref<VPSDKManagerDelegate> delegate() const;
+    void setDelegate(ns::Ref<VPSDKManagerDelegate> delegate);
+    // An absent delegate is ignored.
+    void delegate(ns::Ref<VPSDKManagerDelegate> delegate);
+    ns::Ref<VPLocationManager> locationManager() const;
+
+    // An initialiser that builds its own configuration; raises VPAPIManagerCreationException.
+    static ns::Ref<VPAPIManager> initWithPartnerName(const std::optional<std::string>& partner,
+                                                     const std::optional<std::string>& network,
+                                                     const std::optional<std::string>& version, int environment,
+                                                     int admode);
+    ns::Ref<VPConfiguration> changeCurrentConfigurationPartner(const std::optional<std::string>& partner,
+                                                               const std::optional<std::string>& network,
+                                                               const std::optional<std::string>& version,
+                                                               int environment, int admode);
+    // "QIV" and "qiv" -> "001"; "001" -> "001"; unknown -> none.
+    std::optional<std::string> translateBrand(const std::optional<std::string>& name) const;
+    void cleanup();
+
+    // --- Geo and location ---
+    void getCurrentGeoWithBrand(const std::optional<std::string>& brand, const std::optional<std::string>& device,
+                                VPGeoSuccess success, Failure failure);
+    void getCurrentGeoWithBrand(const std::optional<std::string>& brand, const std::optional<std::string>& device,
+                                const std::optional<std::string>& latitude, const std::optional<std::string>& longitude,
+                                const std::optional<std::string>& postalCode, VPGeoSuccess success, Failure failure);
+    void getCurrentGeoWithParams(const ns::Dictionary& params, VPGeoSuccess success, Failure failure);
+    void currentGeoAPIWithParams(const ns::Dictionary& params, VPGeoSuccess success, Failure failure);
+    void getCurrentLocationWithBrand(const std::optional<std::string>& brand, const std::optional<std::string>& device,
+                                     VPGeoSuccess success, Failure failure);
+    void getCurrentLocationWithParams(const ns::Dictionary& params, VPGeoSuccess success, Failure failure);
+    void currentLocationAPIWithParams(const ns::Dictionary& params, VPGeoSuccess success, Failure failure);
+
+    void requestLocationWithCallback(VPLocationCallback callback) override;
+
+    // --- The calling pattern every service-backed call follows ---
+    struct ServiceCall {
+        const char* webserviceName;   // the configuration's entry
+        ErrorFactory factory;         // the call's own error (6xxx)
+        const char* pathMessage;      // "<name> service could not derive proper path"
+        const char* creationMessage;  // "<name> service returned nil"
+        const char* emptyResultText;  // the result was absent
+    };
+    // A dictionary value: the null marker and nil count as missing; other values are taken as text.
+    static std::optional<std::string> stringParam(const ns::Dictionary& params, std::string_view key);
+    // Named form: every value under its key, nil as the null marker.
+    static ns::Dictionary namedParams(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values);
+    // Steps 2, 4 and 5 of a service step: the brand, the entry's "url", the service. Calls `run` with
+    // the service and a failure that re-makes the service's error with the call's factory; on any
+    // refusal the failure callback runs and nothing is sent.
+    template <class Service, class Run>
+    void runServiceStep(const ServiceCall& call, const ns::Dictionary& params, const Failure& failure, Run run) {
+        auto brand = stringParam(params, "brand");
+        if (VPIsEmpty(brand)) {
+            failure(call.factory("brand parameter was nil or invalid"), "valid brand id is required");
+            return;
+        }
+        auto config = configuration();
+        ns::Value entry = config ? config->webserviceBundleForName(call.webserviceName) : ns::Value();
+        if (entry.count() == 0 || !entry["url"].isString()) {
+            failure(call.factory("service could not be initialized"), call.pathMessage);
+            return;
+        }
+        auto service =
+            VPOrvelVexloService::initWithServicePath<Service>(*entry["url"].stringPtr(), config->serviceTimeout);
+        if (!service) {
+            failure(call.factory("service could not be initialized"), call.creationMessage);
+            return;
+        }
+        ErrorFactory factory = call.factory;
+        run(service, *config, [failure, factory](const ns::Error& error, const std::string& message) {
+            failure(factory(error.localizedDescription()), message);
+        });
+    }
+
+    VPAPIManager() = default;
+
+  private:
+    mutable std::mutex mutex_;
+    ns::Ref<VPConfiguration> configuration_;
+    ns::Ref<VPSDKManagerDelegate> delegate_;
+    ns::Ref<VPLocationManager> locationManager_;
+};
