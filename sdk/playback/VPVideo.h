@@ -1,0 +1,23 @@
+#pragma once
+
+#include "foundation/Object.h"
+#include "sdk/model/VPEpisode.h"
+#include "sdk/playback/VPMedia.h"
+
+// On-demand media.
+class VPVideo : public VPMedia {
+  public:
+    // A record with no field set.
+    static ns::Ref<VPVideo> init() { return ns::make<VPVideo>(); }
+    // Keeps the episode and copies what playback needs from it.
+    static ns::Ref<VPVideo> initWithEpisode(const ns::Ref<VPEpisode>& episode);
+
+    ns::Ref<VPEpisode> episode;
+};
+
+// A list of media objects in the order of the reply.
+class VPVideos : public ns::Object {
+  public:
+    static ns::Ref<VPVideos> initWithArray(std::vector<ns::Ref<VPMedia>> items);
+    std::vector<ns::Ref<VPMedia>> items;
+};
