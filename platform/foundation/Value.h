@@ -79,7 +79,8 @@ public:
     bool isObject() const { return std::holds_alternative<Ref<Object>>(v_); }
     explicit operator bool() const { return !isNil(); }
 
-    // Typed access: null when the value is of another type.
+    // Typed access: null when the value is of another type. The pointer lives as long as this
+    // value: don't take it from a temporary.
     const std::string* stringPtr() const { return std::get_if<std::string>(&v_); }
     const ns::Data* dataPtr() const { return std::get_if<ns::Data>(&v_); }
     const ns::Date* datePtr() const { return std::get_if<ns::Date>(&v_); }

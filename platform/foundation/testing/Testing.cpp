@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "foundation/AppHome.h"
+#include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/Locale.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/TimeZone.h"
+#include "foundation/UserDefaults.h"
 
 namespace ns::testing {
 
@@ -20,6 +22,8 @@ Environment::Environment() {
     if (char* made = ::mkdtemp(pattern.data())) home_ = made;
     previousHome_ = applicationHome();
     setApplicationHome(home_);
+    UserDefaults::standardUserDefaults().resetForTesting();
+    Bundle::mainBundle().resetForTesting();
 }
 
 Environment::~Environment() {

@@ -29,14 +29,16 @@ TEST_F(FileManagerTest, CreatesDirectoriesWithIntermediates) {
 }
 
 TEST_F(FileManagerTest, WritesAtomicallyAndReadsBack) {
-    std::string file = path("f.txt");
+    std::string folder = path("atomic");
+    ASSERT_TRUE(fm.createDirectory(folder));
+    std::string file = folder + "/f.txt";
     ASSERT_TRUE(fm.writeAtomically(file, std::string_view("first")));
     ASSERT_TRUE(fm.writeAtomically(file, ns::Data::fromString("second")));
     auto data = fm.contentsAtPath(file);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->toString(), "second");
     // No temporary file is left beside it.
-    auto names = fm.contentsOfDirectory(home());
+    auto names = fm.contentsOfDirectory(folder);
     ASSERT_TRUE(names);
     EXPECT_EQ(*names, std::vector<std::string>{"f.txt"});
 }
