@@ -66,6 +66,9 @@ bool VPPartnerService::parseBody(const std::optional<ns::Data>& body) {
     switch (kindOfCurrentRequest()) {
         case Kind::Config:
             return parsePartnerConfigResponse(body);
+        case Kind::Video:
+        case Kind::Schedule:
+            return parsePartnerVideoResponse(body);
         default:
             return false;
     }

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Date.h"
+#include "sdk/VPSimpleXML.h"
+#include "sdk/model/VPEpisode.h"
 #include "sdk/services/VPOrvelVexloService.h"
 
 // The network's partner web services for a syndication partner; every request carries the
@@ -15,6 +18,18 @@ class VPPartnerService : public VPOrvelVexloService {
     void partnerConfigWithBrand(const std::optional<std::string>& brand, const std::optional<std::string>& partnerPubId,
                                 const std::optional<std::string>& apiKey, ConfigSuccess success, Failure failure);
     bool parsePartnerConfigResponse(const std::optional<ns::Data>& body);
+
+    // The partner's video list and schedule (VPPartnerServiceVideos.cpp).
+    using EpisodesSuccess = std::function<void(const std::vector<ns::Ref<VPEpisode>>& episodes)>;
+    void partnerVideosWithBrand(const std::optional<std::string>& brand, const std::optional<std::string>& partnerPubId,
+                                std::optional<ns::Date> availableStart, std::optional<ns::Date> availableOn,
+                                const std::optional<std::string>& apiKey, EpisodesSuccess success, Failure failure);
+    void partnerScheduleWithBrand(const std::optional<std::string>& brand,
+                                  const std::optional<std::string>& partnerPubId, std::optional<ns::Date> dateFrom,
+                                  std::optional<ns::Date> dateTo, int timezone, const std::optional<std::string>& apiKey,
+                                  EpisodesSuccess success, Failure failure);
+    bool parsePartnerVideoResponse(const std::optional<ns::Data>& body);
+    static ns::Ref<VPEpisode> xmlNodeToVideo(const VPSimpleXML& xml, VPXMLNode node, const ns::DateFormatter& dates);
 
     const std::string& configURL() const { return configURL_; }
     const std::string& videoURL() const { return videoURL_; }
