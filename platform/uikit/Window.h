@@ -1,0 +1,39 @@
+#pragma once
+
+#include "uikit/Screen.h"
+#include "uikit/View.h"
+
+namespace ui {
+
+// The root of a view tree, shown on a screen once made visible (windows start hidden). One
+// window at a time is the key window.
+class Window : public View {
+  public:
+    static ns::Ref<Window> create(const cg::Rect& frame = cg::RectZero);
+
+    void initWithFrame(const cg::Rect& frame) override;
+    bool isWindow() const override { return true; }
+
+    const ns::Ref<Screen>& screen() const { return screen_; }
+    void setScreen(ns::Ref<Screen> screen) { screen_ = std::move(screen); }
+    double windowLevel() const { return windowLevel_; }
+    void setWindowLevel(double level) { windowLevel_ = level; }
+
+    // Makes the window the key window and shows it.
+    void makeKeyAndVisible();
+    virtual void makeKeyWindow();
+    bool isKeyWindow() const;
+    static ns::Ref<Window> keyWindow();
+
+    // Lays out and draws the tree into a bitmap of the window's size at the screen's scale (black
+    // where nothing is drawn, all black for a hidden window).
+    ns::Ref<cg::Image> renderImage();
+    // renderImage() as a PNG file; false when it cannot be written.
+    bool writeScreenshot(const std::string& path);
+
+  private:
+    ns::Ref<Screen> screen_;
+    double windowLevel_ = 0;
+};
+
+}  // namespace ui
