@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Date.h"
 #include "foundation/Error.h"
 #include "foundation/Object.h"
 #include "foundation/Value.h"
@@ -14,6 +15,15 @@
 #include "sdk/VPLocationManager.h"
 #include "sdk/VPSDKManagerDelegate.h"
 #include "sdk/services/VPOrvelVexloService.h"
+
+struct VPDistributors;
+struct VPMVPDPicker;
+struct VPPromo;
+struct VPGame;
+struct VPSupport;
+struct VPFeedbackResponse;
+struct VPSchedule;
+class VPVideos;
 
 class VPAPIManagerCreationException : public ns::Exception {
   public:
@@ -66,6 +76,53 @@ class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
     void currentLocationAPIWithParams(const ns::Dictionary& params, VPGeoSuccess success, Failure failure);
 
     void requestLocationWithCallback(VPLocationCallback callback) override;
+
+    // --- Providers, picker, promo, games and support (VPAPIManager+Content.cpp) ---
+    using Text = std::optional<std::string>;
+    using DistributorsSuccess = std::function<void(const ns::Ref<VPDistributors>& distributors)>;
+    using PickerSuccess = std::function<void(const ns::Ref<VPMVPDPicker>& picker)>;
+    using PromoSuccess = std::function<void(const ns::Ref<VPPromo>& promo)>;
+    using GameSuccess = std::function<void(const ns::Ref<VPGame>& game)>;
+    using SupportSuccess = std::function<void(const ns::Ref<VPSupport>& support)>;
+    using FeedbackSuccess = std::function<void(const ns::Ref<VPFeedbackResponse>& response)>;
+    using VideosSuccess = std::function<void(const ns::Ref<VPVideos>& videos)>;
+    using ScheduleSuccess = std::function<void(const ns::Ref<VPSchedule>& schedule)>;
+
+    void getDistributorsWithBrand(const Text& brand, const Text& device, const Text& tier, const Text& affiliate,
+                                  DistributorsSuccess success, Failure failure);
+    void getDistributorsWithParams(const ns::Dictionary& params, DistributorsSuccess success, Failure failure);
+    void distributorsAPIWithParams(const ns::Dictionary& params, DistributorsSuccess success, Failure failure);
+
+    void getMvpdpickerWithBrand(const Text& brand, const Text& device, const Text& authLevel, const Text& dataID,
+                                const Text& type, PickerSuccess success, Failure failure);
+    void getMvpdpickerWithParams(const ns::Dictionary& params, PickerSuccess success, Failure failure);
+    void mvpdpickerAPIWithParams(const ns::Dictionary& params, PickerSuccess success, Failure failure);
+
+    void getPromoWithBrand(const Text& brand, const Text& device, const Text& videoID, const Text& playlistID,
+                           const Text& accessLevel, PromoSuccess success, Failure failure);
+    void getPromoWithParams(const ns::Dictionary& params, PromoSuccess success, Failure failure);
+    void promoAPIWithParams(const ns::Dictionary& params, PromoSuccess success, Failure failure);
+
+    void getGameWithBrand(const Text& brand, const Text& device, const Text& gameID, const Text& show,
+                          GameSuccess success, Failure failure);
+    void getGameWithParams(const ns::Dictionary& params, GameSuccess success, Failure failure);
+    void gameAPIWithParams(const ns::Dictionary& params, GameSuccess success, Failure failure);
+
+    void getSupportWithBrand(const Text& brand, const Text& device, SupportSuccess success, Failure failure);
+    void getSupportWithParams(const ns::Dictionary& params, SupportSuccess success, Failure failure);
+    void supportAPIWithParams(const ns::Dictionary& params, SupportSuccess success, Failure failure);
+
+    void sendSupportFeedbackWithBrand(const Text& brand, const Text& device, const Text& ticket,
+                                      FeedbackSuccess success, Failure failure);
+    void supportFeedbackAPIWithBrand(const Text& brand, const Text& device, const Text& ticket,
+                                     FeedbackSuccess success, Failure failure);
+
+    // A syndication partner's video list and schedule; outside partner mode they fail.
+    void videoAPIForNetwork(const Text& network, std::optional<ns::Date> availableStart,
+                            std::optional<ns::Date> availableOn, VideosSuccess success, Failure failure);
+    void scheduleAPIForNetwork(const Text& network, std::optional<ns::Date> availableStart,
+                               std::optional<ns::Date> availableOn, int timezone, ScheduleSuccess success,
+                               Failure failure);
 
     // --- The calling pattern every service-backed call follows ---
     struct ServiceCall {
