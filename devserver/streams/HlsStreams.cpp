@@ -78,7 +78,8 @@ std::vector<TimedTag> tagsFor(const std::vector<Piece>& pieces, char ray, double
         double pEnd = p.start + p.duration;
         if (pEnd <= start + 1e-9 || p.start >= end - 1e-9) continue;
         double at = std::max(start, p.start);
-        std::string text = p.assetId + "_" + std::string(1, ray) + "_" + sliceText(p.assetOffset + at - p.start, segment);
+        std::string text =
+            p.assetId + "_" + std::string(1, ray) + "_" + sliceText(p.assetOffset + at - p.start, segment);
         tags.push_back({at - start, text});
     }
     return tags;
@@ -206,7 +207,7 @@ void finishSection(std::vector<std::uint8_t>& s) {
 
 std::vector<std::uint8_t> patSection() {
     std::vector<std::uint8_t> s = {0x00, 0, 0};
-    put16(s, 1);      // transport stream id
+    put16(s, 1);        // transport stream id
     s.push_back(0xC1);  // version 0, current
     s.push_back(0);
     s.push_back(0);
@@ -278,8 +279,8 @@ const std::vector<Variant>& variants() {
 }
 
 std::string assetIdForName(std::string_view name) {
-    bool plain = name.size() == 32 &&
-                 std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    bool plain = name.size() == 32 && std::all_of(name.begin(), name.end(),
+                                                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     return plain ? std::string(name) : idOf(name);
 }
 

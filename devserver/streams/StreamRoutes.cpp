@@ -42,9 +42,8 @@ Response segmentReply(std::string bytes) {
 }  // namespace
 
 QUORLO_DEVSERVER_ROUTES(HlsStreams) {
-    server.route("GET", "/streams/vod/:name/master.m3u8", [](const Request& r) {
-        return Response::text(streams::masterPlaylist(r.query), kPlaylistType);
-    });
+    server.route("GET", "/streams/vod/:name/master.m3u8",
+                 [](const Request& r) { return Response::text(streams::masterPlaylist(r.query), kPlaylistType); });
     server.route("GET", "/streams/vod/:name/:ray/index.m3u8", [](const Request& r) {
         if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
         auto options = streams::vodOptionsFromQuery(r.query);
@@ -58,9 +57,8 @@ QUORLO_DEVSERVER_ROUTES(HlsStreams) {
         return segmentReply(streams::vodSegment(r.params.at("name"), options, ray[0], index));
     });
 
-    server.route("GET", "/streams/live/:channel/master.m3u8", [](const Request& r) {
-        return Response::text(streams::masterPlaylist(r.query), kPlaylistType);
-    });
+    server.route("GET", "/streams/live/:channel/master.m3u8",
+                 [](const Request& r) { return Response::text(streams::masterPlaylist(r.query), kPlaylistType); });
     server.route("GET", "/streams/live/:channel/:ray/index.m3u8", [](const Request& r) {
         if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
         auto options = streams::liveOptionsFromQuery(r.query);
