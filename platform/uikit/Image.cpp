@@ -61,7 +61,7 @@ ns::Ref<Image> Image::imageNamed(const std::string& name) {
     std::string ext =
         std::filesystem::path(name).has_extension() ? std::filesystem::path(name).extension().string() : "";
     std::vector<std::pair<std::string, double>> candidates;
-    for (const std::string& dir : {root + "/images/", root + "/"}) {
+    for (const std::string& dir : {root + "/images/", root + "/images/generated/", root + "/"}) {
         std::vector<std::string> exts =
             ext.empty() ? std::vector<std::string>{".png", ".jpg"} : std::vector<std::string>{ext};
         for (const auto& e : exts) {

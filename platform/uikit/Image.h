@@ -22,8 +22,9 @@ class Image : public ns::Object {
   public:
     Image(ns::Ref<cg::Image> bitmap, double scale, ImageOrientation orientation);
 
-    // From the resources' `images` folder: "<name>@2x.png" on a screen of scale 2 or more when it
-    // exists, else "<name>.png" (or the name as given when it has an extension, or ".jpg").
+    // From the resources' `images` folder (then its `generated` folder, then the resources
+    // themselves): "<name>@2x.png" on a screen of scale 2 or more when it exists, else
+    // "<name>.png" (or the name as given when it has an extension, or ".jpg").
     // nullptr when there is no such image. Images are cached by name.
     static ns::Ref<Image> imageNamed(const std::string& name);
     static ns::Ref<Image> imageWithContentsOfFile(const std::string& path);

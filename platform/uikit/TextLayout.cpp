@@ -64,6 +64,7 @@ TextLayout::TextLayout(const AttributedString& text, const Options& options) : o
             pango_layout_set_spacing(layout_, static_cast<int>(std::lround(paragraph->lineSpacing * kScale)));
         if (options.alignment == TextAlignment::Natural) alignment = paragraph->alignment;
     }
+    alignment_ = alignment;
     switch (alignment) {
         case TextAlignment::Center:
             pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER);
@@ -151,11 +152,17 @@ void TextLayout::draw(cg::Context& ctx, cg::Point origin) const {
     Color c = options_.defaultColor.value_or(Color::blackColor());
     cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
     double dx = 0;
-    if (!(options_.width > 0 && options_.width < cg::FloatMax / 2)) {
-        // Unbounded layouts align against their own widest line.
+    if (pango_layout_get_width(layout_) < 0) {
+        // A layout without a width aligns against its own widest line; within a given width the
+        // line is placed by the alignment.
         PangoRectangle logical;
         pango_layout_get_extents(layout_, nullptr, &logical);
         dx = -logical.x / kScale;
+        double w = options_.width;
+        if (w > 0 && w < cg::FloatMax / 2) {
+            if (alignment_ == TextAlignment::Center) dx += (w - size_.width) / 2;
+            if (alignment_ == TextAlignment::Right) dx += w - size_.width;
+        }
     }
     cairo_move_to(cr, origin.x + dx, origin.y);
     pango_cairo_show_layout(cr, layout_);

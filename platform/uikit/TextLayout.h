@@ -49,6 +49,7 @@ class TextLayout {
     int totalLines_ = 0;
     bool truncated_ = false;
     double baseline_ = 0;
+    TextAlignment alignment_ = TextAlignment::Natural;
     Options options_;
 };
 
