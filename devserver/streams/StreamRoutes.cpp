@@ -41,14 +41,10 @@ Response segmentReply(std::string bytes) {
 
 }  // namespace
 
+// Later routes win: the playlists are registered after the segment pattern that would match them.
 QUORLO_DEVSERVER_ROUTES(HlsStreams) {
     server.route("GET", "/streams/vod/:name/master.m3u8",
                  [](const Request& r) { return Response::text(streams::masterPlaylist(r.query), kPlaylistType); });
-    server.route("GET", "/streams/vod/:name/:ray/index.m3u8", [](const Request& r) {
-        if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
-        auto options = streams::vodOptionsFromQuery(r.query);
-        return Response::text(streams::vodMediaPlaylist(r.params.at("name"), options, suffix(r)), kPlaylistType);
-    });
     server.route("GET", "/streams/vod/:name/:ray/:file", [](const Request& r) {
         const std::string& ray = r.params.at("ray");
         long long index = segmentIndex(r.params.at("file"));
@@ -56,21 +52,26 @@ QUORLO_DEVSERVER_ROUTES(HlsStreams) {
         auto options = streams::vodOptionsFromQuery(r.query);
         return segmentReply(streams::vodSegment(r.params.at("name"), options, ray[0], index));
     });
+    server.route("GET", "/streams/vod/:name/:ray/index.m3u8", [](const Request& r) {
+        if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
+        auto options = streams::vodOptionsFromQuery(r.query);
+        return Response::text(streams::vodMediaPlaylist(r.params.at("name"), options, suffix(r)), kPlaylistType);
+    });
 
     server.route("GET", "/streams/live/:channel/master.m3u8",
                  [](const Request& r) { return Response::text(streams::masterPlaylist(r.query), kPlaylistType); });
-    server.route("GET", "/streams/live/:channel/:ray/index.m3u8", [](const Request& r) {
-        if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
-        auto options = streams::liveOptionsFromQuery(r.query);
-        return Response::text(
-            streams::liveMediaPlaylist(r.params.at("channel"), options, streams::liveNow(), suffix(r)), kPlaylistType);
-    });
     server.route("GET", "/streams/live/:channel/:ray/:file", [](const Request& r) {
         const std::string& ray = r.params.at("ray");
         long long index = segmentIndex(r.params.at("file"));
         if (!knownRay(ray) || index < 0) return Response::withStatus(404);
         auto options = streams::liveOptionsFromQuery(r.query);
         return segmentReply(streams::liveSegment(r.params.at("channel"), options, ray[0], index));
+    });
+    server.route("GET", "/streams/live/:channel/:ray/index.m3u8", [](const Request& r) {
+        if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
+        auto options = streams::liveOptionsFromQuery(r.query);
+        return Response::text(
+            streams::liveMediaPlaylist(r.params.at("channel"), options, streams::liveNow(), suffix(r)), kPlaylistType);
     });
 
     server.route("GET", "/streams/unplayable/master.m3u8", [](const Request&) {

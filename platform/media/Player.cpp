@@ -112,8 +112,9 @@ void Player::setRate(float rate) {
     if (status() == PlayerStatus::Failed) return;
     float old = rate_.get();
     if (old == rate) return;
-    if (auto item = currentItem_.get()) item->setPlaybackRate(rate);
+    // The new rate is reported before anything the item reaches at it (the tag under the play head).
     rate_.set(rate);
+    if (auto item = currentItem_.get()) item->setPlaybackRate(rate);
     if ((old == 0) != (rate == 0)) fireAllPeriodic();
 }
 

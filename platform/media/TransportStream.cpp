@@ -44,7 +44,10 @@ void TSDemuxer::demux(const std::uint8_t* data, std::size_t length, const Sample
     firstPCR_.reset();
     std::size_t pos = 0;
     while (pos + kPacketSize <= length) {
-        if (data[pos] != 0x47) {
+        // A packet starts with a sync byte and is followed by another one (or by the end), so a
+        // stray 0x47 in damaged data is not taken for a packet.
+        bool synced = data[pos] == 0x47 && (pos + kPacketSize >= length || data[pos + kPacketSize] == 0x47);
+        if (!synced) {
             // Lost sync: the next sync byte that starts a packet followed by another sync byte (or
             // by the end of the input).
             std::size_t next = pos + 1;
