@@ -124,7 +124,7 @@ void Player::replaceCurrentItemWithPlayerItem(ns::Ref<PlayerItem> item) {
     if (old) old->detach();
     if (item) {
         if (auto previous = item->player_.lock(); previous && previous.get() != this)
-            previous->replaceCurrentItemWithPlayerItem(nullptr);
+            previous->Player::replaceCurrentItemWithPlayerItem(nullptr);  // an item plays in one player
         item->attach(ns::self(this));
     }
     currentItem_.set(item);
