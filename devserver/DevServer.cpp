@@ -548,6 +548,9 @@ DevServer::DevServer(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->http.Delete(".*", handler);
     impl_->http.Options(".*", handler);
     impl_->http.set_keep_alive_timeout(2);
+    // Headers and body go out in separate writes; without this a kept-alive connection waits for
+    // the peer's delayed acknowledgement on every reply.
+    impl_->http.set_tcp_nodelay(true);
     if (impl_->options.registeredRoutes) {
         std::vector<std::pair<std::string, Installer>> sets;
         {

@@ -241,6 +241,8 @@ TEST(DevServerPattern, MatchesStarsAndNamedSegments) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.path);
         std::map<std::string, std::string> params;
         EXPECT_EQ(devserver::matchPattern(c.pattern, c.path, &params), c.matches);
-        if (c.matches) EXPECT_EQ(params, c.params);
+        if (c.matches) {
+            EXPECT_EQ(params, c.params);
+        }
     }
 }

@@ -61,7 +61,9 @@ TEST_F(URLConnectionTest, EveryStatusIsAResponseNotAFailure) {
         EXPECT_EQ(r->events.front(), "response");
         EXPECT_EQ(r->events.back(), "finish");
         EXPECT_EQ(r->terminalCount(), 1);
-        if (status == 304) EXPECT_TRUE(r->body.empty());
+        if (status == 304) {
+            EXPECT_TRUE(r->body.empty());
+        }
     }
 }
 
