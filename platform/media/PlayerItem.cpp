@@ -263,7 +263,7 @@ void PlayerItem::becomeReady(std::shared_ptr<const HLSStream> stream) {
     double start = 0;
     for (const auto& s : media.segments) {
         Segment seg;
-        seg.uri = s.uri;
+        seg.uri = s.uri.absoluteString();
         seg.start = start;
         seg.duration = s.duration;
         seg.sequence = s.sequence;
@@ -359,7 +359,7 @@ void PlayerItem::mergePlaylist(const HLSPlaylist& playlist) {
     for (const auto& s : playlist.segments) {
         if (s.sequence <= last) continue;
         Segment seg;
-        seg.uri = s.uri;
+        seg.uri = s.uri.absoluteString();
         seg.start = streamEnd();
         seg.duration = s.duration;
         seg.sequence = s.sequence;
@@ -519,7 +519,12 @@ void PlayerItem::pumpLoader() {
     std::uint64_t generation = loadGeneration_;
     std::int64_t sequence = seg.sequence;
     double start = seg.start, duration = seg.duration;
-    ns::URLRequest request(seg.uri, ns::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTransferTimeout);
+    auto segmentURL = ns::URL::URLWithString(seg.uri);
+    if (!segmentURL) {
+        fail(itemError(averror::FailedToParse, "segment " + std::to_string(seg.sequence) + ": bad URI"));
+        return;
+    }
+    ns::URLRequest request(*segmentURL, ns::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTransferTimeout);
     if (accessEvent_) ++accessEvent_->numberOfMediaRequests;
     segmentConnection_ = ns::URLConnection::sendAsynchronousRequest(
         request, ns::dispatch::global(),

@@ -127,7 +127,7 @@ class PlayerItem : public ns::Object, public KeyValueObserving {
         MetadataItems items;
     };
     struct Segment {
-        ns::URL uri;
+        std::string uri;  // text until fetched: a long stream keeps many of these
         double start = 0;
         double duration = 0;
         std::int64_t sequence = 0;
