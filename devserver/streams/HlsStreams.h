@@ -22,6 +22,7 @@
 //   /streams/vod/<name>/<ray>/index.m3u8, /streams/vod/<name>/<ray>/seg<N>.ts
 //   /streams/live/<channel>/master.m3u8?seg=6&window=6&program=1800&adlen=0
 //   /streams/live/<channel>/<ray>/index.m3u8, /streams/live/<channel>/<ray>/seg<N>.ts
+//   the same under /hls/<name>/... and /hls/live/<channel>/... (the sample catalogue's asset URLs)
 //   /streams/unplayable/master.m3u8 (a stream whose playlist lists no segment)
 //   /streams/garbage/master.m3u8 (a reply that is not a playlist)
 namespace devserver::streams {

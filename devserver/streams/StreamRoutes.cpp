@@ -39,41 +39,48 @@ Response segmentReply(std::string bytes) {
     return Response::text(std::move(bytes), kSegmentType);
 }
 
-}  // namespace
-
-// Later routes win: the playlists are registered after the segment pattern that would match them.
-QUORLO_DEVSERVER_ROUTES(HlsStreams) {
-    server.route("GET", "/streams/vod/:name/master.m3u8",
+// On-demand and live streams under two prefixes. Later routes win: the playlists are registered
+// after the segment pattern that would match them, and the live prefix after the on-demand one
+// (under "/hls" the live prefix is itself a path segment of the on-demand pattern).
+void installStreams(devserver::DevServer& server, const std::string& vod, const std::string& live) {
+    server.route("GET", vod + "/:name/master.m3u8",
                  [](const Request& r) { return Response::text(streams::masterPlaylist(r.query), kPlaylistType); });
-    server.route("GET", "/streams/vod/:name/:ray/:file", [](const Request& r) {
+    server.route("GET", vod + "/:name/:ray/:file", [](const Request& r) {
         const std::string& ray = r.params.at("ray");
         long long index = segmentIndex(r.params.at("file"));
         if (!knownRay(ray) || index < 0) return Response::withStatus(404);
         auto options = streams::vodOptionsFromQuery(r.query);
         return segmentReply(streams::vodSegment(r.params.at("name"), options, ray[0], index));
     });
-    server.route("GET", "/streams/vod/:name/:ray/index.m3u8", [](const Request& r) {
+    server.route("GET", vod + "/:name/:ray/index.m3u8", [](const Request& r) {
         if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
         auto options = streams::vodOptionsFromQuery(r.query);
         return Response::text(streams::vodMediaPlaylist(r.params.at("name"), options, suffix(r)), kPlaylistType);
     });
 
-    server.route("GET", "/streams/live/:channel/master.m3u8",
+    server.route("GET", live + "/:channel/master.m3u8",
                  [](const Request& r) { return Response::text(streams::masterPlaylist(r.query), kPlaylistType); });
-    server.route("GET", "/streams/live/:channel/:ray/:file", [](const Request& r) {
+    server.route("GET", live + "/:channel/:ray/:file", [](const Request& r) {
         const std::string& ray = r.params.at("ray");
         long long index = segmentIndex(r.params.at("file"));
         if (!knownRay(ray) || index < 0) return Response::withStatus(404);
         auto options = streams::liveOptionsFromQuery(r.query);
         return segmentReply(streams::liveSegment(r.params.at("channel"), options, ray[0], index));
     });
-    server.route("GET", "/streams/live/:channel/:ray/index.m3u8", [](const Request& r) {
+    server.route("GET", live + "/:channel/:ray/index.m3u8", [](const Request& r) {
         if (!knownRay(r.params.at("ray"))) return Response::withStatus(404);
         auto options = streams::liveOptionsFromQuery(r.query);
         return Response::text(
             streams::liveMediaPlaylist(r.params.at("channel"), options, streams::liveNow(), suffix(r)), kPlaylistType);
     });
+}
 
+}  // namespace
+
+// The streams' own paths, and the "/hls" paths the sample catalogue gives its assets.
+QUORLO_DEVSERVER_ROUTES(HlsStreams) {
+    installStreams(server, "/streams/vod", "/streams/live");
+    installStreams(server, "/hls", "/hls/live");
     server.route("GET", "/streams/unplayable/master.m3u8", [](const Request&) {
         return Response::text(
             "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-ENDLIST\n",

@@ -127,3 +127,15 @@ TEST_F(StreamRoutes, BrokenStreams) {
     EXPECT_FALSE(av::HLSPlaylist::parse(garbage.body, url("/x"), nullptr));
     EXPECT_EQ(get("/streams/nothing/here.m3u8").status, 404);
 }
+
+TEST_F(StreamRoutes, TheCataloguesHlsPathsServeTheSameStreams) {
+    auto vod = playlist("/hls/ep42/a/index.m3u8?duration=12");
+    EXPECT_TRUE(vod.endList);
+    EXPECT_EQ(vod.segments.size(), 2u);
+    EXPECT_EQ(tags("/hls/ep42/a/seg1.ts?duration=12"),
+              std::vector<std::string>{streams::assetIdForName("ep42") + "_a_00000001"});
+    auto live = playlist("/hls/live/wxyz/b/index.m3u8");
+    EXPECT_FALSE(live.endList);
+    EXPECT_EQ(live.segments.size(), 6u);
+    EXPECT_TRUE(playlist("/hls/live/wxyz/master.m3u8").isMaster);
+}
