@@ -1375,7 +1375,7 @@ QUORLO_DEVSERVER_ROUTES(Catalogue) {
         return Response::xml(Writer::doc(wrap("support", verdict)));
     });
 
-    // The partner's video list and schedule; the API key is required.
+    // The partner's video list and schedule (any version of the path); the API key is required.
     auto partner = [writer](bool scheduleReply) {
         return [writer, scheduleReply](const Request& r) -> Response {
             if (r.field("ak").value_or("").empty()) return Response::withStatus(401);
@@ -1400,8 +1400,10 @@ QUORLO_DEVSERVER_ROUTES(Catalogue) {
         };
     };
     for (const char* slash : {"", "/"}) {
-        server.route("GET", std::string("/vp2/orvel/v3/videos/:brand/:device/:start/:on") + slash, partner(false));
-        server.route("GET", std::string("/vp2/orvel/v3/schedule/:brand/:device/:from/:to/:tz") + slash, partner(true));
+        server.route("GET", std::string("/vp2/orvel/:version/videos/:brand/:device/:start/:on") + slash,
+                     partner(false));
+        server.route("GET", std::string("/vp2/orvel/:version/schedule/:brand/:device/:from/:to/:tz") + slash,
+                     partner(true));
     }
 
     // A logo address whose body is no image.
