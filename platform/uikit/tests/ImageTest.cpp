@@ -13,7 +13,7 @@ using namespace ui;
 
 namespace {
 class ImageTest : public ns::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         Screen::resetForTesting();
         Image::clearNamedCacheForTesting();
