@@ -58,8 +58,8 @@ ns::Ref<VPLiveChannel> VPChannelService::xmlNodeToVideo(const VPSimpleXML& xml, 
         break;
     }
     if (auto expire = VPChildText(xml, node, "expiredate"))
-        channel->expireDate = dateFormatter_->dateFromString(*expire);
-    if (auto avail = VPChildText(xml, node, "availdate")) channel->availDate = dateFormatter_->dateFromString(*avail);
+        channel->expireDate = VPServiceDate(*dateFormatter_, *expire);
+    if (auto avail = VPChildText(xml, node, "availdate")) channel->availDate = VPServiceDate(*dateFormatter_, *avail);
     if (auto keywords = VPChildText(xml, node, "keywords")) channel->keywords = keywords;
     if (auto longDescription = VPChildText(xml, node, "longdescription")) channel->longDescription = longDescription;
     if (auto url = VPChildText(xml, node, "url")) channel->url = url;

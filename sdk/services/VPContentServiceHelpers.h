@@ -42,7 +42,10 @@ std::vector<VPXMLNode> VPChildrenNamed(const VPSimpleXML& xml, VPXMLNode node, s
 std::optional<std::string> VPChildText(const VPSimpleXML& xml, VPXMLNode node, std::string_view name);
 // True only when the text is exactly `word`.
 inline bool VPIsExactly(const std::optional<std::string>& text, std::string_view word) { return text && *text == word; }
-// The reply's dates: none for a missing text or one that does not parse.
+// A date as the services' formatter ("EEE, dd MMM yyyy HH:mm:ss z", "en_US_POSIX") reads it; none
+// when it does not parse. The common form with a US zone abbreviation or GMT is read directly (the
+// tile groups carry thousands of dates); anything else goes to the formatter.
+std::optional<ns::Date> VPServiceDate(const ns::DateFormatter& formatter, std::string_view text);
 std::optional<ns::Date> VPDateFromText(const ns::DateFormatter& formatter, const std::optional<std::string>& text);
 
 enum class VPImageAttributes { TypeSizeQuality, TypeSize, TypeSizeQualityOrientation, TypeOnly };

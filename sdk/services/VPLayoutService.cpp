@@ -152,8 +152,8 @@ ns::Ref<VPLayout> VPLayoutService::xmlNodeToLayout(const VPSimpleXML& xml, VPXML
         if (auto v = xml.attrOf(node, "seasonnumber")) episode->seasonnumber = v;
         if (auto v = xml.attrOf(node, "showid")) episode->showID = v;
         if (auto v = xml.attrOf(node, "type")) episode->type = v;
-        if (auto v = VPChildText(xml, node, "airtime")) episode->airDate = dateFormatter_->dateFromString(*v);
-        if (auto v = VPChildText(xml, node, "expiredate")) episode->expireDate = dateFormatter_->dateFromString(*v);
+        if (auto v = VPChildText(xml, node, "airtime")) episode->airDate = VPServiceDate(*dateFormatter_, *v);
+        if (auto v = VPChildText(xml, node, "expiredate")) episode->expireDate = VPServiceDate(*dateFormatter_, *v);
         if (auto v = VPChildText(xml, node, "description")) episode->desc = v;
         if (auto v = VPChildText(xml, node, "duration")) episode->duration = ns::floatValue(*v);
         if (auto v = VPChildText(xml, node, "showtitle")) episode->showTitle = v;
@@ -213,8 +213,8 @@ ns::Ref<Section> readSection(const VPSimpleXML& xml, VPXMLNode sections, std::st
 ns::Ref<VPEvent> VPLayoutService::xmlNodeToEvent(const VPSimpleXML& xml, VPXMLNode node) const {
     auto event = ns::make<VPEvent>();
     event->eventId = xml.attrOf(node, "id");
-    if (auto v = VPChildText(xml, node, "start")) event->eventStart = dateFormatter_->dateFromString(*v);
-    if (auto v = VPChildText(xml, node, "end")) event->eventEnd = dateFormatter_->dateFromString(*v);
+    if (auto v = VPChildText(xml, node, "start")) event->eventStart = VPServiceDate(*dateFormatter_, *v);
+    if (auto v = VPChildText(xml, node, "end")) event->eventEnd = VPServiceDate(*dateFormatter_, *v);
     event->title = VPChildText(xml, node, "title");
     event->thankyou = VPChildText(xml, node, "thankyou");
     event->welcome = VPChildText(xml, node, "welcome");

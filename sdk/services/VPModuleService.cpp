@@ -288,9 +288,9 @@ ns::Ref<VPEpisode> VPModuleService::xmlNodeToEpisode(const VPSimpleXML& xml, VPX
     if (auto v = xml.attrOf(node, "id")) episode->episodeID = v;
     if (auto v = xml.attrOf(node, "type")) episode->type = v;
     const auto& dates = *dateFormatter_;
-    if (auto v = VPChildText(xml, node, "airtime")) episode->airDate = dates.dateFromString(*v);
-    if (auto v = VPChildText(xml, node, "availabledate")) episode->availDate = dates.dateFromString(*v);
-    if (auto v = VPChildText(xml, node, "expiredate")) episode->expireDate = dates.dateFromString(*v);
+    if (auto v = VPChildText(xml, node, "airtime")) episode->airDate = VPServiceDate(dates, *v);
+    if (auto v = VPChildText(xml, node, "availabledate")) episode->availDate = VPServiceDate(dates, *v);
+    if (auto v = VPChildText(xml, node, "expiredate")) episode->expireDate = VPServiceDate(dates, *v);
     if (auto v = VPChildText(xml, node, "episodenumber")) episode->episodenumber = v;
     if (auto v = VPChildText(xml, node, "seasonnumber")) episode->seasonnumber = v;
     if (auto v = VPChildText(xml, node, "showurl")) episode->showUrl = v;

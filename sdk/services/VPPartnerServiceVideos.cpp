@@ -84,8 +84,8 @@ ns::Ref<VPEpisode> VPPartnerService::xmlNodeToVideo(const VPSimpleXML& xml, VPXM
     episode->duration = float(ns::intValue(VPChildText(xml, node, "duration").value_or("")));
     episode->hasCCFeed = xml.childOf(xml.childOf(node, "captions"), "cc") != nullptr;
     episode->tvRating = VPUnescapeHTML(VPChildText(xml, node, "tvrating"));
-    if (auto v = VPChildText(xml, node, "availdate")) episode->availDate = dates.dateFromString(*v);
-    if (auto v = VPChildText(xml, node, "expiredate")) episode->expireDate = dates.dateFromString(*v);
+    if (auto v = VPChildText(xml, node, "availdate")) episode->availDate = VPServiceDate(dates, *v);
+    if (auto v = VPChildText(xml, node, "expiredate")) episode->expireDate = VPServiceDate(dates, *v);
     VPXMLNode show = xml.childOf(node, "show");
     episode->showID = xml.attrOf(show, "id");
     episode->showDesc = VPUnescapeHTML(VPChildText(xml, show, "desc"));

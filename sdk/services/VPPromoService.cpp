@@ -106,7 +106,7 @@ void VPPromoService::readEndCard(const VPSimpleXML& xml, VPXMLNode node, VPPromo
             episode->episodeID = video->mediaId;
             episode->type = video->mediaType;
             auto airdate = VPChildText(xml, videoNode, "airdate");
-            if (!VPIsEmpty(airdate)) episode->airDate = dateFormatter_->dateFromString(*airdate);
+            if (!VPIsEmpty(airdate)) episode->airDate = VPServiceDate(*dateFormatter_, *airdate);
             episode->episodenumber = VPChildText(xml, videoNode, "episodeNumber");
             episode->seasonnumber = VPChildText(xml, videoNode, "seasonNumber");
             episode->desc = video->mediaDescription;

@@ -182,9 +182,9 @@ ns::Ref<VPEpisode> VPVideoService::xmlNodeToVideo(const VPSimpleXML& xml, VPXMLN
 
     const auto& dates = *dateFormatter_;
     if (auto airDate = VPChildText(xml, xml.childOf(node, "airdates"), "airdate"))
-        episode->airDate = dates.dateFromString(*airDate);
-    if (auto expireDate = VPChildText(xml, node, "expiredate")) episode->expireDate = dates.dateFromString(*expireDate);
-    if (auto availDate = VPChildText(xml, node, "availdate")) episode->availDate = dates.dateFromString(*availDate);
+        episode->airDate = VPServiceDate(dates, *airDate);
+    if (auto expireDate = VPChildText(xml, node, "expiredate")) episode->expireDate = VPServiceDate(dates, *expireDate);
+    if (auto availDate = VPChildText(xml, node, "availdate")) episode->availDate = VPServiceDate(dates, *availDate);
     episode->ccEnabled = ccEnabled;
 
     VPXMLNode durationNode = xml.childOf(node, "duration");
