@@ -418,10 +418,8 @@ bool View::drawViewHierarchyInRect(const cg::Rect& rect, bool afterScreenUpdates
     ctx->translateCTM(rect.origin.x, rect.origin.y);
     if (b.size.width > 0 && b.size.height > 0)
         ctx->scaleCTM(rect.size.width / b.size.width, rect.size.height / b.size.height);
-    // The view itself as it stands on screen (its opacity and transform), without its position.
-    ctx->translateCTM(b.size.width / 2, b.size.height / 2);
-    if (!cg::AffineTransformIsIdentity(transform())) ctx->concatCTM(transform());
-    ctx->translateCTM(-b.size.width / 2 - b.origin.x, -b.size.height / 2 - b.origin.y);
+    // The view in its own coordinates: wherever it stands and however its superview turns it.
+    ctx->translateCTM(-b.origin.x, -b.origin.y);
     layer_->renderInContext(*ctx);
     ctx->restoreGState();
     return true;
