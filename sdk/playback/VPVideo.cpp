@@ -1,26 +1,29 @@
 #include "sdk/playback/VPVideo.h"
 
-#include "foundation/Text.h"
+void VPMediaCopyEpisode(VPMedia& media, const VPEpisode& episode, bool withCues) {
+    media.mediaId = episode.episodeID;
+    media.mediaType = episode.type;
+    media.contentUrl = VPMedia::streamURLFromContentURL(episode.pellixPlayURL);
+    media.accessLevel = episode.accessLevel;
+    media.workflowId = episode.workflowID;
+    media.storageId = episode.storageID;
+    if (withCues) media.cues = episode.cues;
+    media.mediaTitle = episode.title;
+    media.mediaDescription = episode.desc;
+    media.mediaDuration = episode.duration;
+    media.mediaRating = episode.tvRating;
+    media.mediaThumb = episode.thumbURL;
+    media.mediaSummary = episode.description();
+}
 
 ns::Ref<VPVideo> VPVideo::initWithEpisode(const ns::Ref<VPEpisode>& episode) {
     auto video = init();
     video->episode = episode;
-    if (!episode) return video;
-    video->mediaId = episode->episodeID;
-    video->mediaType = episode->type;
-    if (episode->pellixPlayURL) video->contentUrl = ns::replaceAll(*episode->pellixPlayURL, "json", "m3u8");
-    video->accessLevel = episode->accessLevel;
-    video->workflowId = episode->workflowID;
-    video->storageId = episode->storageID;
-    video->cues = episode->cues;
-    video->mediaTitle = episode->title;
-    video->mediaDescription = episode->desc;
-    video->mediaDuration = episode->duration;
-    video->tvRating = episode->tvRating;
-    video->thumbUrl = episode->thumbURL;
-    video->mediaSummary = episode->description();
+    if (episode) VPMediaCopyEpisode(*video, *episode, true);
     return video;
 }
+
+void VPVideo::doLocalAds() { requestLocalAds(episode ? episode->episodeID : std::nullopt, false); }
 
 ns::Ref<VPVideos> VPVideos::initWithArray(std::vector<ns::Ref<VPMedia>> items) {
     auto list = ns::make<VPVideos>();

@@ -4,13 +4,16 @@
 #include "sdk/model/VPEpisode.h"
 #include "sdk/playback/VPMedia.h"
 
-// On-demand media.
+// On-demand media: an episode or a clip. Its ads step asks the ads service for the client-side
+// breaks.
 class VPVideo : public VPMedia {
   public:
     // A record with no field set.
     static ns::Ref<VPVideo> init() { return ns::make<VPVideo>(); }
     // Keeps the episode and copies what playback needs from it.
     static ns::Ref<VPVideo> initWithEpisode(const ns::Ref<VPEpisode>& episode);
+
+    void doLocalAds() override;
 
     ns::Ref<VPEpisode> episode;
 };
@@ -21,3 +24,6 @@ class VPVideos : public ns::Object {
     static ns::Ref<VPVideos> initWithArray(std::vector<ns::Ref<VPMedia>> items);
     std::vector<ns::Ref<VPMedia>> items;
 };
+
+// Copies an episode's playback fields into a media item (the on-demand and event kinds).
+void VPMediaCopyEpisode(VPMedia& media, const VPEpisode& episode, bool withCues);
