@@ -474,7 +474,7 @@ struct DevServer::Impl {
         if (fault) {
             if (fault->status) res.status = *fault->status;
             for (const auto& [k, v] : fault->headers) {
-                if (ns::equalsIgnoringCase(k, "Content-Type"))
+                if (ns::equalsIgnoringASCIICase(k, "Content-Type"))
                     res.contentType = v;
                 else
                     res.headers.set(k, v);

@@ -2,7 +2,7 @@
 
 namespace ns {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -19,13 +19,13 @@ HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields) {
 
 std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
     for (const auto& f : fields_)
-        if (equalsIgnoringCase(f.first, name)) return f.second;
+        if (equalsIgnoringASCIICase(f.first, name)) return f.second;
     return std::nullopt;
 }
 
 void HTTPHeaders::set(std::string_view name, std::string_view value) {
     for (auto& f : fields_) {
-        if (equalsIgnoringCase(f.first, name)) {
+        if (equalsIgnoringASCIICase(f.first, name)) {
             f.second = std::string(value);
             return;
         }
@@ -35,7 +35,7 @@ void HTTPHeaders::set(std::string_view name, std::string_view value) {
 
 void HTTPHeaders::add(std::string_view name, std::string_view value) {
     for (auto& f : fields_) {
-        if (equalsIgnoringCase(f.first, name)) {
+        if (equalsIgnoringASCIICase(f.first, name)) {
             f.second += ", ";
             f.second += value;
             return;
@@ -46,7 +46,7 @@ void HTTPHeaders::add(std::string_view name, std::string_view value) {
 
 bool HTTPHeaders::remove(std::string_view name) {
     for (auto it = fields_.begin(); it != fields_.end(); ++it) {
-        if (equalsIgnoringCase(it->first, name)) {
+        if (equalsIgnoringASCIICase(it->first, name)) {
             fields_.erase(it);
             return true;
         }

@@ -45,6 +45,6 @@ class HTTPHeaders {
 };
 
 // ASCII case-insensitive equality, the rule for header names.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 
 }  // namespace ns

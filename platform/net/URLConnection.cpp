@@ -359,7 +359,7 @@ class Transfer {
         curl_slist* list = nullptr;
         bool ownEncoding = false;
         for (const auto& [name, value] : request_.allHTTPHeaderFields()) {
-            if (equalsIgnoringCase(name, "Accept-Encoding")) ownEncoding = true;
+            if (equalsIgnoringASCIICase(name, "Accept-Encoding")) ownEncoding = true;
             std::string line = value.empty() ? name + ";" : name + ": " + value;
             list = curl_slist_append(list, line.c_str());
         }
