@@ -26,7 +26,7 @@ struct Outgoing {
 
 }  // namespace
 
-struct WebSocketEndpoint::Impl : std::enable_shared_from_this<WebSocketEndpoint::Impl> {
+struct WebSocketEndpoint::Impl {
     struct Session;
 
     std::string host;
@@ -170,9 +170,11 @@ struct WebSocketEndpoint::Impl : std::enable_shared_from_this<WebSocketEndpoint:
     };
 
     void doAccept() {
-        acceptor->async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        // Handlers hold the endpoint by plain pointer: it owns the I/O context, and a handler left
+        // queued at stop() must not keep it alive.
+        acceptor->async_accept([self = this](beast::error_code ec, tcp::socket socket) {
             if (ec) return;
-            auto session = std::make_shared<Session>(self.get(), std::move(socket));
+            auto session = std::make_shared<Session>(self, std::move(socket));
             self->sessions.push_back(session);
             session->start();
             self->doAccept();
@@ -181,7 +183,7 @@ struct WebSocketEndpoint::Impl : std::enable_shared_from_this<WebSocketEndpoint:
 
     template <class F>
     void forEachSession(F f) {
-        asio::post(io, [self = shared_from_this(), f] {
+        asio::post(io, [self = this, f] {
             for (auto& w : self->sessions)
                 if (auto s = w.lock()) f(*s);
         });
@@ -217,7 +219,7 @@ bool WebSocketEndpoint::start(int port) {
 
 void WebSocketEndpoint::stop() {
     if (!impl_->running) return;
-    asio::post(impl_->io, [impl = impl_] {
+    asio::post(impl_->io, [impl = impl_.get()] {
         beast::error_code ignored;
         impl->acceptor->close(ignored);
         for (auto& w : impl->sessions)
