@@ -36,6 +36,10 @@ bool Responder::isFirstResponder() const { return firstResponder().lock().get() 
 
 ns::Ref<Responder> Responder::currentFirstResponder() { return firstResponder().lock(); }
 
+void Responder::remoteControlReceivedWithEvent(Event* event) {
+    if (auto next = nextResponder()) next->remoteControlReceivedWithEvent(event);
+}
+
 void Responder::clearFirstResponder(const Responder* responder) {
     if (firstResponder().lock().get() == responder) firstResponder().reset();
 }

@@ -4,7 +4,9 @@
 
 namespace ui {
 
+class Event;
 class View;
+class Window;
 
 // An object in the responder chain: the first responder (the one object that takes typed
 // text and edit commands at a time) and the chain from a view to its controller and superview.
@@ -23,6 +25,16 @@ class Responder : public ns::Object {
 
     // The current first responder, if any.
     static ns::Ref<Responder> currentFirstResponder();
+
+    // A remote-control command; by default passed up the chain.
+    virtual void remoteControlReceivedWithEvent(Event* event);
+
+    // Told by a view whose view delegate (its controller) this responder is: its moves in and out
+    // of a window and its layout passes.
+    virtual void ownedViewWillMoveToWindow(View& view, Window* window) {}
+    virtual void ownedViewDidMoveToWindow(View& view) {}
+    virtual void ownedViewWillLayoutSubviews(View& view) {}
+    virtual void ownedViewDidLayoutSubviews(View& view) {}
 
   protected:
     // Drops first-responder status without asking (a responder leaving the screen).

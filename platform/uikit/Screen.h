@@ -21,6 +21,11 @@ class Screen : public ns::Object {
     cg::Rect applicationFrame() const { return bounds_; }
     double scale() const { return scale_; }
     double nativeScale() const { return scale_; }
+    // The bounds held upright (portrait), whichever way the interface is turned.
+    cg::Rect fixedCoordinateSpaceBounds() const {
+        double w = bounds_.size.width, h = bounds_.size.height;
+        return {0, 0, w < h ? w : h, w < h ? h : w};
+    }
     // The bounds in pixels.
     cg::Rect nativeBounds() const { return {0, 0, bounds_.size.width * scale_, bounds_.size.height * scale_}; }
     void setBounds(cg::Rect bounds) { bounds_ = bounds; }

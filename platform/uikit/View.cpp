@@ -166,6 +166,7 @@ bool View::isDescendantOfView(const View* view) const {
 }
 
 void View::notifyWillMoveToWindow(Window* window) {
+    if (auto owner = viewDelegate_.lock()) owner->ownedViewWillMoveToWindow(*this, window);
     willMoveToWindow(window);
     auto subs = subviews_;
     for (auto& s : subs) s->notifyWillMoveToWindow(window);
@@ -178,6 +179,7 @@ void View::notifyDidMoveToWindow() {
     didMoveToWindow();
     auto subs = subviews_;
     for (auto& s : subs) s->notifyDidMoveToWindow();
+    if (auto owner = viewDelegate_.lock()) owner->ownedViewDidMoveToWindow(*this);
 }
 
 void View::insertSubviewAt(const ns::Ref<View>& view, std::size_t index) {
@@ -340,7 +342,11 @@ void View::setNeedsLayout() { layer_->setNeedsLayout(); }
 void View::layoutIfNeeded() { layer_->layoutIfNeeded(); }
 
 void View::layoutSublayersOfLayer(Layer& layer) {
-    if (&layer == layer_.get()) layoutSubviews();
+    if (&layer != layer_.get()) return;
+    auto owner = viewDelegate_.lock();
+    if (owner) owner->ownedViewWillLayoutSubviews(*this);
+    layoutSubviews();
+    if (owner) owner->ownedViewDidLayoutSubviews(*this);
 }
 
 cg::Size View::sizeThatFits(cg::Size) { return bounds().size; }

@@ -14,6 +14,7 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class Window;
 
 // How a view's content fits its bounds, with the platform's values.
@@ -209,6 +210,11 @@ class View : public Responder, public LayerDelegate {
         return convertRectFromView(r, v.get());
     }
 
+    // Gesture recognisers attached to the view (a recogniser belongs to one view at a time).
+    void addGestureRecognizer(const ns::Ref<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const ns::Ref<GestureRecognizer>& recognizer);
+    const std::vector<ns::Ref<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+
     // Makes the first responder in this view's tree resign (with `force`, whether or not it agrees).
     bool endEditing(bool force);
 
@@ -269,6 +275,7 @@ class View : public Responder, public LayerDelegate {
     ns::Weak<View> superview_;
     std::vector<ns::Ref<View>> subviews_;
     ns::Weak<Responder> viewDelegate_;
+    std::vector<ns::Ref<GestureRecognizer>> gestureRecognizers_;
     int tag_ = 0;
     ViewContentMode contentMode_ = ViewContentMode::ScaleToFill;
     std::optional<Color> tintColor_;

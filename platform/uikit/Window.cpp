@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "uikit/LayoutPass.h"
+#include "uikit/ViewController.h"
 
 namespace ui {
 
@@ -10,6 +11,10 @@ namespace {
 ns::Weak<Window>& keyRef() {
     static ns::Weak<Window> key;
     return key;
+}
+std::vector<ns::Weak<Window>>& registry() {
+    static std::vector<ns::Weak<Window>> windows;
+    return windows;
 }
 }  // namespace
 
@@ -20,11 +25,29 @@ void Window::initWithFrame(const cg::Rect& frame) {
     View::initWithFrame(frame);
     // A window shows once it is made visible.
     setHidden(true);
+    auto& list = registry();
+    std::erase_if(list, [](const ns::Weak<Window>& w) { return w.expired(); });
+    list.push_back(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
 void Window::makeKeyAndVisible() {
     makeKeyWindow();
     setHidden(false);
+    ViewController::windowDidBecomeVisible(*this);
+}
+
+void Window::setRootViewController(ns::Ref<ViewController> controller) {
+    if (controller == rootViewController_) return;
+    auto old = std::move(rootViewController_);
+    rootViewController_ = controller;
+    ViewController::installAsRootOfWindow(*this, old, controller);
+}
+
+std::vector<ns::Ref<Window>> Window::allWindows() {
+    std::vector<ns::Ref<Window>> out;
+    for (auto& w : registry())
+        if (auto window = w.lock()) out.push_back(window);
+    return out;
 }
 
 void Window::makeKeyWindow() { keyRef() = std::static_pointer_cast<Window>(shared_from_this()); }

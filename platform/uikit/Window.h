@@ -5,6 +5,8 @@
 
 namespace ui {
 
+class ViewController;
+
 // The root of a view tree, shown on a screen once made visible (windows start hidden). One
 // window at a time is the key window.
 class Window : public View {
@@ -25,6 +27,12 @@ class Window : public View {
     bool isKeyWindow() const;
     static ns::Ref<Window> keyWindow();
 
+    // The controller whose view fills the window (it appears while the window is visible).
+    const ns::Ref<ViewController>& rootViewController() const { return rootViewController_; }
+    void setRootViewController(ns::Ref<ViewController> controller);
+    // Every window alive, in the order they were made.
+    static std::vector<ns::Ref<Window>> allWindows();
+
     // Lays out and draws the tree into a bitmap of the window's size at the screen's scale (black
     // where nothing is drawn, all black for a hidden window).
     ns::Ref<cg::Image> renderImage();
@@ -34,6 +42,7 @@ class Window : public View {
   private:
     ns::Ref<Screen> screen_;
     double windowLevel_ = 0;
+    ns::Ref<ViewController> rootViewController_;
 };
 
 }  // namespace ui
