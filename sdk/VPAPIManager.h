@@ -24,6 +24,10 @@ struct VPSupport;
 struct VPFeedbackResponse;
 struct VPSchedule;
 class VPVideos;
+class VPChannels;
+struct VPEntitlement;
+struct VPPlayManifest;
+struct VPAdList;
 
 class VPAPIManagerCreationException : public ns::Exception {
   public:
@@ -123,6 +127,50 @@ class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
     void scheduleAPIForNetwork(const Text& network, std::optional<ns::Date> availableStart,
                                std::optional<ns::Date> availableOn, int timezone, ScheduleSuccess success,
                                Failure failure);
+
+    // --- Content calls and media lookups of the playback road (sdk/playback/VPAPIManager+Playback.cpp) ---
+    using ChannelsSuccess = std::function<void(const ns::Ref<VPChannels>& channels)>;
+    void getVideosWithBrand(const Text& brand, const Text& device, const Text& type, const Text& show,
+                            const Text& season, const Text& video, const Text& start, const Text& limit,
+                            VideosSuccess success, Failure failure);
+    void getVideosWithParams(const ns::Dictionary& params, VideosSuccess success, Failure failure);
+    void videoAPIWithBrand(const ns::Dictionary& params, VideosSuccess success, Failure failure);
+    void getChannelsWithBrand(const Text& brand, const Text& device, const Text& affiliate, ChannelsSuccess success,
+                              Failure failure);
+    void getChannelsWithParams(const ns::Dictionary& params, ChannelsSuccess success, Failure failure);
+    void channelsAPIWithParams(const ns::Dictionary& params, ChannelsSuccess success, Failure failure);
+    void scheduleAPIWithBrand(const Text& brand, const Text& device, std::optional<ns::Date> startDate,
+                              std::optional<ns::Date> endDate, const Text& timezone, const Text& affiliate,
+                              ScheduleSuccess success, Failure failure);
+    void videoAPIForNetwork(const Text& network, const Text& show, const Text& season, const Text& video,
+                            VideosSuccess success, Failure failure);
+    void eventMediaAPIForNetwork(const Text& network, const Text& show, const Text& season, const Text& video,
+                                 VideosSuccess success, Failure failure);
+    void previewEventMediaAPIForNetwork(const Text& network, const Text& show, const Text& season, const Text& video,
+                                        VideosSuccess success, Failure failure);
+    void channelAPIForNetwork(const Text& network, const Text& latitude, const Text& longitude, const Text& postalCode,
+                              const Text& affiliate, ChannelsSuccess success, Failure failure);
+    void channelAPIForNetwork(const Text& network, ChannelsSuccess success, Failure failure);
+    void channelAPIForNetworkWithAffiliate(const Text& network, const Text& affiliate, ChannelsSuccess success,
+                                           Failure failure);
+    void channelAPIForNetwork(const Text& network, const Text& latitude, const Text& longitude,
+                              const Text& postalCode, ChannelsSuccess success, Failure failure);
+
+    // --- Playback calls ---
+    using EntitlementSuccess = std::function<void(const ns::Ref<VPEntitlement>& entitlement)>;
+    using PlayManifestSuccess = std::function<void(const ns::Ref<VPPlayManifest>& manifest)>;
+    using PlayManifestRawSuccess = std::function<void(const std::optional<std::string>& manifest)>;
+    using AdsSuccess = std::function<void(const ns::Ref<VPAdList>& adList)>;
+    void getEntitlementWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure);
+    void entitlementAPIWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure);
+    void getPlayManifestWithParams(const ns::Dictionary& params, PlayManifestSuccess success, Failure failure);
+    void playManifestAPIWithParams(const ns::Dictionary& params, PlayManifestSuccess success, Failure failure);
+    void getPlayManifestRawWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success, Failure failure);
+    void playManifestRawAPIWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success, Failure failure);
+    void getAdsWithBrand(const Text& brand, const Text& device, const Text& videoID, const Text& key,
+                         const Text& adId, const Text& adTracking, AdsSuccess success, Failure failure);
+    void getAdsWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure);
+    void adsAPIWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure);
 
     // --- The calling pattern every service-backed call follows ---
     struct ServiceCall {
