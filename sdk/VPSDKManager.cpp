@@ -85,8 +85,6 @@ void VPSDKManager::initialize(const std::optional<std::string>& partner, const s
     });
 }
 
-void VPSDKManager::receivePlayertNotifications(const ns::Notification&) {}
-
 ns::Ref<VPConfiguration> VPSDKManager::getConfiguration() const {
     std::lock_guard lock(mutex_);
     return configuration_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +13,10 @@
 #include "foundation/Value.h"
 #include "sdk/VPConfiguration.h"
 #include "sdk/VPSDKManagerDelegate.h"
+
+class VPPlayer;
+class VPEventPlayerItem;
+class VPAuthToken;
 
 class VPSDKManagerCreationException : public ns::Exception {
   public:
@@ -60,6 +66,48 @@ class VPSDKManager : public ns::Object, public VPAuthDelegate {
     // Player events arrive here as "PlayerNotifications"; the relay to the delegate belongs to the
     // playback road.
     virtual void receivePlayertNotifications(const ns::Notification& notification);
+
+    // --- Player factory (sdk/playback/VPSDKManager+Players.cpp) ---
+    // Every request answers once, on the main queue, with the transaction id it returned.
+    using Text = std::optional<std::string>;
+    using PlayerSuccess = std::function<void(const ns::Ref<VPPlayer>& player)>;
+    using PlayerFailure =
+        std::function<void(const std::string& transactionId, const ns::Error& error, const std::string& message)>;
+    std::string playerForNetworkForVideoForAdIdForAdTrackingForAffiliateForMVPDForSection(
+        const ns::Ref<VPPlayer>& player, const Text& network, const Text& video, const Text& adId,
+        const Text& adTracking, const Text& affiliate, const Text& mvpd, const Text& section, PlayerSuccess success,
+        PlayerFailure failure);
+    std::string playerForNetworkForVideoForAdIdForAdTrackingForAdModeForAffiliateForMVPDForSection(
+        const ns::Ref<VPPlayer>& player, const Text& network, const Text& video, const Text& adId,
+        const Text& adTracking, int adMode, const Text& affiliate, const Text& mvpd, const Text& section,
+        PlayerSuccess success, PlayerFailure failure);
+    std::string eventPlayer(const ns::Ref<VPPlayer>& player, const Text& network, const Text& video, const Text& adId,
+                            const Text& adTracking, const Text& affiliate, const Text& mvpd, bool isSponsored,
+                            const Text& zipcode, PlayerSuccess success, PlayerFailure failure);
+    std::string previewEventPlayer(const ns::Ref<VPPlayer>& player, const Text& network, const Text& video,
+                                   const Text& affiliate, bool isSponsored, const Text& zipcode, PlayerSuccess success,
+                                   PlayerFailure failure);
+    std::string playerForLiveStreamForAdIdForAdTrackingForAffiliateForMVPD(const ns::Ref<VPPlayer>& player,
+                                                                           const Text& network, const Text& adId,
+                                                                           const Text& adTracking,
+                                                                           const Text& affiliate, const Text& mvpd,
+                                                                           PlayerSuccess success,
+                                                                           PlayerFailure failure);
+    std::string playerForLiveStreamForAdIdForAdTrackingForAdModeForAffiliateForMVPD(
+        const ns::Ref<VPPlayer>& player, const Text& network, const Text& adId, const Text& adTracking, int adMode,
+        const Text& affiliate, const Text& mvpd, PlayerSuccess success, PlayerFailure failure);
+    std::string playerForNetworkForClip(const ns::Ref<VPPlayer>& player, const Text& network, const Text& clip,
+                                        PlayerSuccess success, PlayerFailure failure);
+    std::string playerForMedia(const ns::Ref<VPPlayer>& player, const ns::Ref<VPMedia>& media, PlayerSuccess success,
+                               PlayerFailure failure);
+    void preparePlayer(const ns::Ref<VPPlayer>& player, const ns::Ref<VPMedia>& media, const std::string& transactionID,
+                       PlayerSuccess success, PlayerFailure failure);
+    // A fresh lookup of the media, blocking a background thread (never the main one).
+    ns::Ref<VPMedia> getMediaInfo(const ns::Ref<VPMedia>& media);
+    void cleanPlayer(const ns::Ref<ns::Object>& player);
+    void mediaWithAuthToken(const ns::Ref<VPMedia>&, const ns::Ref<VPAuthToken>&) {}
+    // The event player items the factory made for new event players, in creation order.
+    std::vector<ns::Ref<VPEventPlayerItem>> eventPlayers() const;
 
     void onAuthorizationSuccess(const ns::Ref<VPMedia>& media) override;
     void onAuthorizationFailure(const ns::Ref<VPMedia>& media, const std::string& message) override;
