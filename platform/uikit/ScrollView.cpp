@@ -232,7 +232,7 @@ void ScrollView::endDragging(cg::Point velocity) {
         double reach = decelerationRate_ / (1 - decelerationRate_);
         target = {current.x + perMs.x * reach, current.y + perMs.y * reach};
     }
-    target = clampOffset(target);
+    target = clampOffset(proposedTargetContentOffset(clampOffset(target), perMs));
     auto d = delegate_.lock();
     if (d) d->scrollViewWillEndDragging(*this, perMs, &target);
     dragging_ = false;

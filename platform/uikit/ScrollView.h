@@ -116,6 +116,8 @@ class ScrollView : public View {
   protected:
     // Called after every change of the content offset (before the delegate hears of it).
     virtual void contentOffsetDidChange() { setNeedsLayout(); }
+    // Where a flick is to stop before the delegate sees it (a collection view asks its layout).
+    virtual cg::Point proposedTargetContentOffset(cg::Point proposed, cg::Point velocity) { return proposed; }
     // Moves the offset and tells the delegate (when it changed).
     void applyContentOffset(cg::Point offset);
     cg::Point clampOffset(cg::Point offset) const;
