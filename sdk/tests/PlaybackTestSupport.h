@@ -1,0 +1,164 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/NotificationCenter.h"
+#include "net/URLConnection.h"
+#include "sdk/VPSettings.h"
+#include "sdk/playback/VPAuthToken.h"
+#include "sdk/playback/VPEventPlayer.h"
+#include "sdk/playback/VPMedia.h"
+#include "sdk/playback/VPPlayer.h"
+#include "sdk/tests/SdkTestSupport.h"
+
+// A media's authorisation delegate that records what the road asked and reported.
+class RecordingAuthDelegate : public VPAuthDelegate {
+  public:
+    std::atomic<int> tokenRequests{0}, successes{0}, failures{0};
+    std::string lastMessage;
+    void onAuthorizationSuccess(const ns::Ref<VPMedia>&) override { ++successes; }
+    void onAuthorizationFailure(const ns::Ref<VPMedia>&, const std::string& message) override {
+        lastMessage = message;
+        ++failures;
+    }
+    void onAuthorizationTokenRequest(const ns::Ref<VPMedia>&) override { ++tokenRequests; }
+};
+
+// What a media's road ended in.
+struct RoadOutcome {
+    std::mutex mutex;
+    int successes = 0, failures = 0;
+    std::string assetUrl;
+    std::optional<ns::Error> error;
+    std::string message;
+    bool done() {
+        std::lock_guard lock(mutex);
+        return successes + failures > 0;
+    }
+    std::string reason() {
+        std::lock_guard lock(mutex);
+        return error ? error->localizedFailureReason().value_or("") : "";
+    }
+    long long code() {
+        std::lock_guard lock(mutex);
+        return error ? error->code : 0;
+    }
+};
+
+// Notifications of the playback road, recorded in order.
+struct PlaybackRecorder {
+    struct Entry {
+        std::string name;
+        ns::Notification notification;
+    };
+    std::vector<Entry> entries;
+    std::vector<ns::NotificationCenter::Token> tokens;
+
+    PlaybackRecorder() {
+        for (const char* name : {kPlayerNotifications, kPlayerTrackingNotifications, kPlayerWillPlay,
+                                 kPlayerItemNotifications, kAdEventNotifications, kServerAdEventNotifications})
+            tokens.push_back(ns::NotificationCenter::defaultCenter().addObserverForName(
+                name, [this, name](const ns::Notification& n) { entries.push_back({name, n}); }));
+    }
+    ~PlaybackRecorder() {
+        for (auto token : tokens) ns::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    std::vector<std::string> tracking() const {
+        std::vector<std::string> events;
+        for (const auto& e : entries)
+            if (e.name == kPlayerTrackingNotifications)
+                events.push_back(e.notification.userInfo["trackingEvent"].stringValue());
+        return events;
+    }
+    int count(const std::string& event) const {
+        int n = 0;
+        for (const auto& e : tracking()) n += e == event;
+        return n;
+    }
+    std::vector<ns::Dictionary> named(const std::string& name) const {
+        std::vector<ns::Dictionary> out;
+        for (const auto& e : entries)
+            if (e.name == name) out.push_back(e.notification.userInfo);
+        return out;
+    }
+    // The boundary names and player states relayed as player metadata, in order.
+    std::vector<std::string> metadataStates() const {
+        std::vector<std::string> out;
+        for (const auto& e : entries) {
+            if (e.name != kPlayerNotifications) continue;
+            const ns::Array* status = e.notification.userInfo["PlayerStatusNotification"].arrayPtr();
+            if (!status || status->empty()) continue;
+            if (auto m = (*status)[0].objectAs<VPMetadata>()) out.push_back(m->playerState.value_or(""));
+        }
+        return out;
+    }
+    std::vector<std::string> pellixIds() const {
+        std::vector<std::string> out;
+        for (const auto& e : entries)
+            if (e.name == kPlayerTrackingNotifications) {
+                auto id = e.notification.userInfo["map"]["pellixid"].stringValue();
+                if (id != "none" && (out.empty() || out.back() != id)) out.push_back(id);
+            }
+        return out;
+    }
+};
+
+class PlaybackTest : public SdkTest {
+  protected:
+    void SetUp() override {
+        SdkTest::SetUp();
+        VPEventPlayer::resetManagerEventItemsForTesting();
+        VPSettings::update([this](VPSettings& s) {
+            s.entitlementManifestURL = server().url("/vp2/ws-secure/entitlement/2016/playmanifest");
+        });
+    }
+    void TearDown() override {
+        ns::testing::runUntil([] { return ns::URLConnection::activeTransfers() == 0; });
+        ns::testing::runUntilIdle();
+        VPEventPlayer::resetManagerEventItemsForTesting();
+        SdkTest::TearDown();
+    }
+
+    // Starts the media's road, recording its outcome.
+    std::shared_ptr<RoadOutcome> start(const ns::Ref<VPMedia>& media) {
+        auto outcome = std::make_shared<RoadOutcome>();
+        media->getPlayableAssetOnSuccess(
+            [outcome](const ns::Ref<VPMedia>&, const std::string& url) {
+                std::lock_guard lock(outcome->mutex);
+                ++outcome->successes;
+                outcome->assetUrl = url;
+            },
+            [outcome](const ns::Error& error, const std::string& message) {
+                std::lock_guard lock(outcome->mutex);
+                ++outcome->failures;
+                outcome->error = error;
+                outcome->message = message;
+            });
+        return outcome;
+    }
+    bool finish(const std::shared_ptr<RoadOutcome>& outcome) {
+        return ns::testing::runUntil([&] { return outcome->done(); });
+    }
+    static ns::Ref<VPAuthToken> providerToken(const std::string& token = "tok") {
+        return VPAuthToken::initAuthToken(ns::Dictionary{{"token", token},
+                                                         {"token_type", "ap"},
+                                                         {"token_provider", "ap"},
+                                                         {"adobe_requestor_id", "QRL"},
+                                                         {"adobe_resource_id", "resource"}});
+    }
+    // Lets transfers finish without moving the clock, then moves it in steps.
+    static void settle() {
+        ns::testing::runUntilIdle();
+        ns::testing::runUntil([] { return ns::URLConnection::activeTransfers() == 0; });
+        ns::testing::runUntilIdle();
+    }
+    static void play(double seconds, double step = 1.0) {
+        for (double done = 0; done < seconds - 1e-9; done += step) {
+            ns::testing::advance(std::min(step, seconds - done));
+            settle();
+        }
+    }
+};
