@@ -1,5 +1,6 @@
 #include "sdk/VPLocationManager.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/RunLoop.h"
 #include "sdk/VPHelpers.h"
@@ -209,10 +210,11 @@ void VPLocationRequestor::requestForBrand(const std::optional<std::string>& bran
         });
     });
 
-    const double limit = double(VPSettings::current().lbsRequestTimeout);
+    const double deadline = ns::Clock::now() + double(VPSettings::current().lbsRequestTimeout);
     ns::dispatch::async(
-        ns::dispatch::global(ns::dispatch::Priority::Low), [self, wait, limit, brand, device, success, failure] {
-            wait->semaphore.wait(limit);
+        ns::dispatch::global(ns::dispatch::Priority::Low), [self, wait, deadline, brand, device, success, failure] {
+            // The wait is measured from the start of the lookup, not from when this queue got to it.
+            wait->semaphore.wait(std::max(0.0, deadline - ns::Clock::now()));
             std::string latitude, longitude, postalCode;
             {
                 std::lock_guard lock(wait->mutex);

@@ -54,6 +54,27 @@ bool isValidUTF8(std::string_view s) {
     return true;
 }
 
+// The text beneath a node as libxml2's content reader gives it, except that entity references stay
+// unexpanded: a reply's DTD never adds text (nor billions of copies of it).
+void gatherText(VPXMLNode node, std::string& out) {
+    switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            if (node->content) out += reinterpret_cast<const char*>(node->content);
+            return;
+        case XML_ELEMENT_NODE:
+            for (VPXMLNode child = node->children; child; child = child->next)
+                if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE ||
+                    child->type == XML_ELEMENT_NODE)
+                    gatherText(child, out);
+            return;
+        default:
+            return;
+    }
+}
+
 const char* name(VPXMLNode node) { return node && node->name ? reinterpret_cast<const char*>(node->name) : ""; }
 
 }  // namespace
@@ -108,7 +129,7 @@ std::optional<std::string> VPSimpleXML::attrOf(VPXMLNode node, std::string_view 
         xmlNode* value = attr->children;
         if (value && !value->next && value->type == XML_TEXT_NODE && value->content)
             return std::string(reinterpret_cast<const char*>(value->content));
-        xmlChar* text = xmlNodeListGetString(node->doc, value, 1);
+        xmlChar* text = xmlNodeListGetString(node->doc, value, 0);
         std::string result = text ? reinterpret_cast<const char*>(text) : "";
         if (text) xmlFree(text);
         return result;
@@ -121,10 +142,8 @@ std::optional<std::string> VPSimpleXML::textOf(VPXMLNode node) const {
     VPXMLNode first = node->children;
     if ((first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) && first->content)
         return std::string(reinterpret_cast<const char*>(first->content));
-    xmlChar* content = xmlNodeGetContent(first);
-    if (!content) return std::nullopt;
-    std::string result(reinterpret_cast<const char*>(content));
-    xmlFree(content);
+    std::string result;
+    gatherText(first, result);
     return result;
 }
 
