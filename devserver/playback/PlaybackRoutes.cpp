@@ -7,6 +7,7 @@
 //   "EXPIRED-..."  the session has expired: an answer with an "errors" element
 //   "NOKEY-..."    an entitlement without a session key; a manifest without any stream
 //   "UNPLAYABLE-..." a manifest whose stream lists no segment
+//   "SHORT-..."    a one-minute stream from the stream-session URL
 //   "FAIL-..."     status 500 (entitlement, manifest and ads)
 //   "NOADS-..."    an ads answer without breaks; "BADADS-..." an ads answer that is not XML
 // Ping session ids: "FAIL" (status 500), "STOP" (next_time -1), "NOBODY" (an empty reply).
@@ -240,11 +241,14 @@ QUORLO_DEVSERVER_ROUTES(Playback) {
         std::string file = r.params.at("file");
         if (file.size() < 6 || file.compare(file.size() - 5, 5, ".m3u8") != 0) return Response::withStatus(404);
         std::string id = file.substr(0, file.size() - 5);
-        registry().addVod(id, 600);
+        // "SHORT-..." videos last a minute; the others as their query says (600 s by default).
+        double duration = hasPrefix(id, "SHORT-") ? 60 : streams::vodOptionsFromQuery(r.query).duration;
+        registry().addVod(id, duration);
+        std::string query = "?duration=" + std::to_string(int(duration));
         std::string out = "#EXTM3U\n#EXT-X-VERSION:3\n";
         for (const auto& v : streams::variants())
             out += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(v.bandwidth) + ",CODECS=\"mp4a.40.2\"\n" +
-                   server.baseURL() + "/hls/" + id + "/" + std::string(1, v.ray) + "/index.m3u8\n";
+                   server.baseURL() + "/hls/" + id + "/" + std::string(1, v.ray) + "/index.m3u8" + query + "\n";
         return Response::text(out, "application/vnd.apple.mpegurl");
     });
     // The catalogue's live channels are known to the asset service from the start.

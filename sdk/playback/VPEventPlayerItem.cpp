@@ -86,6 +86,11 @@ void VPEventPlayerItem::processAssetSliceRay(const std::string& assetID, const s
         [weak](const ns::Ref<VPAssetInfo>& info) {
             auto item = weak.lock();
             if (!item || !info) return;
+            // A record that reports an error names no asset: the one playing stays.
+            if (info->hasError()) {
+                item->curAssetID.clear();
+                return;
+            }
             item->curAssetID = info->assetID.value_or("");
             item->assetInfo = info;
         },

@@ -332,7 +332,7 @@ void VPPlayer::observePlayerItem(const ns::Ref<VPPlayerItem>& item) {
                                                 }));
     }
     auto& center = ns::NotificationCenter::defaultCenter();
-    ns::Value sender(ns::Ref<ns::Object>(item));
+    ns::Value sender{ns::Ref<ns::Object>(item)};
     center.addObserver(
         ns::self(this), av::kPlayerItemDidPlayToEndTimeNotification,
         [weak](const ns::Notification& n) {
@@ -361,7 +361,7 @@ void VPPlayer::stopObservingPlayerItem(const ns::Ref<VPPlayerItem>& item) {
         observedItem_.reset();
     }
     auto& center = ns::NotificationCenter::defaultCenter();
-    ns::Value sender(ns::Ref<ns::Object>(item));
+    ns::Value sender{ns::Ref<ns::Object>(item)};
     center.removeObserver(this, av::kPlayerItemDidPlayToEndTimeNotification, sender);
     center.removeObserver(this, av::kPlayerItemTimeJumpedNotification, sender);
     center.removeObserver(this, kPlayerItemNotifications, sender);

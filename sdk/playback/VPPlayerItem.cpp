@@ -149,6 +149,7 @@ void VPPlayerItem::loadAssetTask(const std::string& assetID, AssetInfoSuccess su
                                                                                   settings.serviceTimeout);
     if (!service) return;
     loadingAssetInfo = true;
+    pendingAssetID_ = assetID;
     ns::Weak<VPPlayerItem> weak = ns::self(this);
     service->getPellixAsset(
         assetID,
@@ -157,6 +158,7 @@ void VPPlayerItem::loadAssetTask(const std::string& assetID, AssetInfoSuccess su
                 auto item = weak.lock();
                 if (!item) return;
                 item->loadingAssetInfo = false;
+                item->pendingAssetID_.clear();
                 auto info = item->assetInfoFromData(data);
                 if (success) success(info);
             });
@@ -166,6 +168,7 @@ void VPPlayerItem::loadAssetTask(const std::string& assetID, AssetInfoSuccess su
                 auto item = weak.lock();
                 if (!item) return;
                 item->loadingAssetInfo = false;
+                item->pendingAssetID_.clear();
                 if (failure) failure(error, message);
                 // Reported here once: the callers only log.
                 item->sendItemTrackable("VIDEO_ERROR", errorParameters(error));
@@ -175,6 +178,7 @@ void VPPlayerItem::loadAssetTask(const std::string& assetID, AssetInfoSuccess su
 
 void VPPlayerItem::processAssetSliceRay(const std::string& assetID, const std::string& slice, int ray) {
     if (assetID == curAssetID && !isFirstStartFlag) return;
+    if (assetID == pendingAssetID_) return;
     ns::Weak<VPPlayerItem> weak = ns::self(this);
     loadAssetTask(
         assetID,

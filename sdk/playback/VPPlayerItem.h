@@ -92,6 +92,8 @@ class VPPlayerItem : public av::PlayerItem,
     void postBoundary(const ns::Ref<VPAssetInfo>& info, int state);
     static void onMain(std::function<void()> block);
 
+    // The asset whose information is being fetched: a second report of it waits for the answer.
+    std::string pendingAssetID_;
     std::string currentSlice_;
     int currentRay_ = -1;
 };

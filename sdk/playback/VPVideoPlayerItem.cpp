@@ -534,6 +534,7 @@ int VPVideoPlayerItem::getCurrentSegmentNumber() {
 
 void VPVideoPlayerItem::processAssetSliceRay(const std::string& assetID, const std::string& slice, int ray) {
     if (assetID == curAssetID && !isFirstStartFlag) return;
+    if (assetID == pendingAssetID_) return;
     ns::Weak<VPVideoPlayerItem> weak = ns::self(this);
     loadAssetTask(
         assetID,
