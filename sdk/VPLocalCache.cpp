@@ -132,13 +132,59 @@ std::optional<std::int64_t> fileSize(const std::string& path) {
 }
 
 // The last access of an entry is its body file's modification time, kept on the runtime's clock.
-void touch(const std::string& path, ns::Date when) {
+void fillTimes(struct timespec times[2], ns::Date when) {
     double unix = when.timeIntervalSince1970();
-    struct timespec times[2];
     times[0].tv_sec = time_t(std::floor(unix));
     times[0].tv_nsec = long((unix - std::floor(unix)) * 1e9);
     times[1] = times[0];
+}
+void touch(const std::string& path, ns::Date when) {
+    struct timespec times[2];
+    fillTimes(times, when);
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+void touch(int fd, ns::Date when) {
+    struct timespec times[2];
+    fillTimes(times, when);
+    ::futimens(fd, times);
+}
+
+// Reads a whole file of known size without a second copy.
+bool readAll(int fd, std::vector<std::uint8_t>& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    out.resize(std::size_t(st.st_size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    out.resize(done);
+    return true;
+}
+
+// "until" of a side file; none when the file is missing or is not the JSON object it should be.
+std::optional<double> readUntil(const std::string& infoPath) {
+    char buf[512];
+    int fd = ::open(infoPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    std::optional<std::string> longer;
+    std::string_view text(buf, std::size_t(n));
+    if (std::size_t(n) == sizeof buf) {  // an unusually long side file
+        longer = readFile(infoPath);
+        if (!longer) return std::nullopt;
+        text = *longer;
+    }
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    auto until = json.find("until");
+    if (until == json.end() || !until->is_number()) return std::nullopt;
+    return until->get<double>();
 }
 
 bool hasInfoSuffix(const std::string& name) {
@@ -255,21 +301,22 @@ std::optional<ns::Data> VPLocalCache::fetch(const std::optional<std::string>& ur
     if (!url || url->empty()) return std::nullopt;
     const std::string path = bodyPath(hash);
     ns::Date now = ns::Date::now();
-    std::optional<std::string> body;
+    ns::Data body;
+    int fd = -1;
     {
         std::lock_guard lock(lock_);
-        auto info = readFile(path + ".info");
-        if (!info) return std::nullopt;
-        auto json = nlohmann::json::parse(*info, nullptr, false);
-        if (json.is_discarded() || !json.is_object()) return std::nullopt;
-        auto until = json.find("until");
-        if (until == json.end() || !until->is_number()) return std::nullopt;
-        if (now.referenceSeconds > until->get<double>()) return std::nullopt;
-        body = readFile(path);
+        auto until = readUntil(path + ".info");
+        if (!until || now.referenceSeconds > *until) return std::nullopt;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        if (!readAll(fd, body.bytes)) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
-    if (!body) return std::nullopt;
-    touch(path, now);
-    return ns::Data(body->data(), body->size());
+    touch(fd, now);
+    ::close(fd);
+    return body;
 }
 
 void VPLocalCache::trimCache() {
