@@ -278,7 +278,12 @@ void VPMedia::handleEntitlement(const ns::Ref<VPEntitlement>& entitlement, const
     }
 }
 
-void VPMedia::createAssetUrl() { assetUrl = ns::format("%@?%@", contentUrl.value_or(""), currentToken.value_or("")); }
+void VPMedia::createAssetUrl() {
+    std::string content = contentUrl.value_or("");
+    // A stream URL that already has a query takes the token as one more field, not a second "?".
+    const char* joiner = content.find('?') == std::string::npos ? "?" : "&";
+    assetUrl = ns::format("%@%s%@", content, joiner, currentToken.value_or(""));
+}
 
 void VPMedia::doPlayManifest(const ns::Ref<VPAuthToken>& token, std::uint64_t generation) {
     if (authState() == kTimedOut) return;

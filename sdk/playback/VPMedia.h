@@ -110,7 +110,7 @@ class VPMedia : public ns::Object {
     void onAuthFailure();
     void onAdFailure();
 
-    // "<content URL>?<session token>".
+    // "<content URL>?<session token>" ("&" when the content URL already has a query).
     void createAssetUrl();
     // The stream URL a content record gives: a trailing ".json" of its path names the HLS form.
     static std::optional<std::string> streamURLFromContentURL(const std::optional<std::string>& url);

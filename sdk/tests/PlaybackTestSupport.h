@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
 #include "net/URLConnection.h"
+#include "sdk/VPHttpSync.h"
 #include "sdk/VPSettings.h"
 #include "sdk/playback/VPAuthToken.h"
 #include "sdk/playback/VPEventPlayer.h"
@@ -61,7 +63,9 @@ struct PlaybackRecorder {
         for (const char* name : {kPlayerNotifications, kPlayerTrackingNotifications, kPlayerWillPlay,
                                  kPlayerItemNotifications, kAdEventNotifications, kServerAdEventNotifications})
             tokens.push_back(ns::NotificationCenter::defaultCenter().addObserverForName(
-                name, [this, name](const ns::Notification& n) { entries.push_back({name, n}); }));
+                name, [this, name](const ns::Notification& n) {
+                    entries.push_back({name, n});
+                }));
     }
     ~PlaybackRecorder() {
         for (auto token : tokens) ns::NotificationCenter::defaultCenter().removeObserver(token);
@@ -119,6 +123,7 @@ class PlaybackTest : public SdkTest {
         ns::testing::runUntil([] { return ns::URLConnection::activeTransfers() == 0; });
         ns::testing::runUntilIdle();
         VPEventPlayer::resetManagerEventItemsForTesting();
+        watchedItems().clear();
         SdkTest::TearDown();
     }
 
@@ -149,11 +154,30 @@ class PlaybackTest : public SdkTest {
                                                          {"adobe_requestor_id", "QRL"},
                                                          {"adobe_resource_id", "resource"}});
     }
-    // Lets transfers finish without moving the clock, then moves it in steps.
+    // Lets every transfer finish without moving the clock: the players' segments and playlists and
+    // the library's requests (which may start more of each when they end).
     static void settle() {
-        ns::testing::runUntilIdle();
-        ns::testing::runUntil([] { return ns::URLConnection::activeTransfers() == 0; });
-        ns::testing::runUntilIdle();
+        auto quiet = [] {
+            if (ns::URLConnection::activeTransfers() != 0) return false;
+            if (VPHttpSync::getSharedInstance()->sharedHttpQue()->operationCount() != 0) return false;
+            for (const auto& weak : watchedItems())
+                if (auto item = weak.lock(); item && item->isLoading()) return false;
+            return true;
+        };
+        for (int round = 0; round < 5; ++round) {
+            ns::testing::runUntilIdle();
+            ns::testing::runUntil(quiet);
+            ns::testing::runUntilIdle();
+            if (quiet()) break;
+        }
+    }
+    // Items whose transfers settle() waits for.
+    static std::vector<ns::Weak<av::PlayerItem>>& watchedItems() {
+        static std::vector<ns::Weak<av::PlayerItem>> items;
+        return items;
+    }
+    static void watch(const ns::Ref<av::Player>& player) {
+        if (player && player->currentItem()) watchedItems().push_back(player->currentItem());
     }
     static void play(double seconds, double step = 1.0) {
         for (double done = 0; done < seconds - 1e-9; done += step) {

@@ -74,6 +74,7 @@ class VPVideoPlayerTest : public PlaybackTest {
         if (made) {
             EXPECT_EQ(made->guid, id);
         }
+        watch(made);
         settle();
         return std::dynamic_pointer_cast<VPVideoPlayer>(made);
     }
