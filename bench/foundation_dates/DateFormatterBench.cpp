@@ -1,6 +1,8 @@
 // ns::DateFormatter parsing 100,000 dates, against one reused ICU SimpleDateFormat parsing the same
 // texts (the work underneath our formatter). Both start from the UTF-8 texts the system reads.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
 
@@ -74,14 +76,7 @@ void BM_RawIcuParse(benchmark::State& state) {
 BENCHMARK(BM_DateFormatterParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawIcuParse)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::RatioReporter;
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // A property list of about 1 MB written and read back with ns::PropertyList, against a bare libxml2
 // parse of the same bytes that visits every node (the work underneath our reader).
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -83,14 +85,7 @@ BENCHMARK(BM_PlistWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlistRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibxml2Read)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::RatioReporter;
 
 }  // namespace
 

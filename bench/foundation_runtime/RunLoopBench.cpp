@@ -2,6 +2,8 @@
 // of std::function that one thread fills and drains.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -57,15 +59,7 @@ void BM_BaselineMutexDeque(benchmark::State& state) {
 BENCHMARK(BM_RunLoopPostAndRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BaselineMutexDeque)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Collects the mean real time of each run so that main() can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using bench::RatioReporter;
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // - demultiplexing 100 MB of transport stream (and reading its ID3 tags), against a plain
 //   memchr scan for the sync bytes of the same buffer.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <malloc.h>
 
 #include <atomic>
@@ -200,21 +202,7 @@ BENCHMARK(BM_BareTransfers)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DemuxTransportStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            for (const auto& [key, counter] : r.counters) values[name + "." + key] = counter.value;
-            values[name + ".real"] = r.GetAdjustedRealTime();
-            values[name + ".bytes_per_second"] =
-                r.counters.count("bytes_per_second") ? r.counters.at("bytes_per_second").value : 0;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> values;
-};
+using bench::RatioReporter;
 
 }  // namespace
 

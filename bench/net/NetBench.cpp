@@ -1,6 +1,8 @@
 // URL loading through ns::URLConnection against a bare, reused libcurl handle, and the development
 // back end's throughput. Prints the ratios the targets are stated in.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <curl/curl.h>
 #include <httplib.h>
 
@@ -137,22 +139,7 @@ BENCHMARK(BM_URLConnectionOnCallingThread)->Iterations(3)->Unit(benchmark::kMill
 BENCHMARK(BM_URLConnectionDeliveredOnMain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DevServerThroughput)->Threads(kServerThreads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's real time per iteration so that main() can print ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> itemsPerSecond;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            seconds[name] = run.GetAdjustedRealTime() / 1e3;  // reported in ms
-            if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
-                itemsPerSecond[name] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::RatioReporter;
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The client library's core against the bare work underneath: the XML reader against raw libxml2,
 // a response-cache hit against a raw file read, and a facade call against the bare HTTP transfer.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -178,14 +180,7 @@ BENCHMARK(BM_RawFileRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FacadeGeoCall)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_BareHTTPTransfer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::RatioReporter;
 
 void printRatio(const RatioReporter& reporter, const std::string& ours, const std::string& raw, const char* what) {
     auto a = reporter.times.find(ours), b = reporter.times.find(raw);

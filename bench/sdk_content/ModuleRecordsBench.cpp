@@ -3,6 +3,8 @@
 // every node (children, every attribute, text): the record building should cost at most half the
 // XML walk on top of it (ratio within 1.5).
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <libxml/tree.h>
 
 #include <iostream>
@@ -62,14 +64,7 @@ void BM_SimpleXMLWalk(benchmark::State& state) {
 BENCHMARK(BM_RecordBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleXMLWalk)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::RatioReporter;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // progress update per iteration, against writing the same property list once with ns::PropertyList;
 // and loading the store against reading the file with ns::PropertyList.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -83,14 +85,7 @@ BENCHMARK(BM_PropertyListWriteOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertyListReadOnce)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using bench::RatioReporter;
 
 }  // namespace
 

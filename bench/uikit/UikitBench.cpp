@@ -1,6 +1,8 @@
 // The view tree's layout and rendering, and text measurement, against the bare work underneath:
 // cairo filling the same number of rectangles, and Pango laying out the same texts.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -152,15 +154,7 @@ BENCHMARK(BM_BaselineCairoRectangles)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_MeasureLabelTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BaselinePangoLayouts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Collects the mean real time of each run so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using bench::RatioReporter;
 
 }  // namespace
 

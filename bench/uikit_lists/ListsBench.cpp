@@ -4,6 +4,8 @@
 // 10,000 items scrolled through against the layout's own work for the same rectangles.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -179,19 +181,7 @@ BENCHMARK(BM_BaselineConfigureCells)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_CollectionCustomLayoutScrolled)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineLayoutQueries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Collects each run's time per screen so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end() && it->second.value > 0)
-                perScreen[r.run_name.function_name] = 1e3 / it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perScreen;  // milliseconds
-};
+using bench::RatioReporter;
 
 }  // namespace
 
@@ -199,7 +189,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.perScreen;
+    // Milliseconds per scrolled screen, from each run's screens per second.
+    std::map<std::string, double> t;
+    for (const auto& [name, perSecond] : reporter.itemsPerSecond) {
+        if (perSecond > 0) t[name] = 1e3 / perSecond;
+    }
     auto ratio = [&](const char* name, const char* work, const char* base) {
         if (!t.contains(work) || !t.contains(base)) return;
         std::printf("%s: %.4f ms per scrolled screen, %.4f ms bare, ratio %.2f\n", name, t[work], t[base],
