@@ -171,10 +171,14 @@ ns::Dictionary VPPlayer::currentPlayerMetadata() const {
 }
 
 void VPPlayer::sendPlayerNotification(const ns::Ref<VPMetadata>& metadata) {
+    sendPlayerNotificationForMedia(metadata, mediaPlayerItem ? mediaPlayerItem->mediaItem : nullptr);
+}
+
+void VPPlayer::sendPlayerNotificationForMedia(const ns::Ref<VPMetadata>& metadata, const ns::Ref<VPMedia>& media) {
     if (!metadata) return;
     metadata->playerId = guid;
     ns::Array status{ns::Value(metadata)};
-    if (mediaPlayerItem && mediaPlayerItem->mediaItem) status.push_back(ns::Value(mediaPlayerItem->mediaItem));
+    if (media) status.push_back(ns::Value(media));
     auto self = ns::self(this);
     onMain([self, status] {
         ns::NotificationCenter::defaultCenter().post(kPlayerNotifications, ns::Value(self),
@@ -421,6 +425,7 @@ void VPPlayer::playerRateDidChange(const ns::Dictionary&) {
 
 void VPPlayer::playerError(const ns::Dictionary& change) {
     auto item = mediaPlayerItem;
+    auto media = item ? item->mediaItem : nullptr;
     std::optional<ns::Error> error = item ? item->error() : std::nullopt;
     // A failure of the player itself is reported too, so the application learns why it stopped.
     if (!error) error = av::Player::error();
@@ -430,7 +435,7 @@ void VPPlayer::playerError(const ns::Dictionary& change) {
     if (error) properties.set("error", ns::Value(ns::make<av::ErrorValue>(*error)));
     currentMetadata = VPMetadata::PlayerStateUpdate(std::string(kPlayerStateFailed),
                                                     std::string("Player has encountered an error"), properties, guid);
-    sendPlayerNotification(currentMetadata);
+    sendPlayerNotificationForMedia(currentMetadata, media);
     if (error) sendTrackableWithParameters("VIDEO_ERROR", errorParameters(*error));
 }
 

@@ -107,6 +107,8 @@ class VPPlayer : public av::Player {
     void setPlayerState(int state) { playerState_ = state; }
     ns::Dictionary currentPlayerMetadata() const;
     void sendPlayerNotification(const ns::Ref<VPMetadata>& metadata);
+    // The same with the media named explicitly (an error stops the player, which drops its item).
+    void sendPlayerNotificationForMedia(const ns::Ref<VPMetadata>& metadata, const ns::Ref<VPMedia>& media);
 
     void sendTrackable(const std::string& event);
     // Adds the player's tracking values and posts; the base sends nothing.
