@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -120,6 +121,34 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
+bool isRedirect(int status, const HTTPHeaders& headers) {
+    if (status < 300 || status >= 400) return false;
+    auto location = headers.value("Location");
+    return location && !trimmed(*location).empty();
+}
+
+// Servers put raw spaces and UTF-8 into Location; escape what a URL cannot hold, keep the rest.
+std::string escapedLocation(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c >= 0x7f || std::string_view("\"<>\\^`{|}").find(char(c)) != std::string_view::npos) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+bool sameOrigin(const URL& a, const URL& b) {
+    return a.scheme() == b.scheme() && equalsIgnoringASCIICase(a.host(), b.host()) &&
+           a.effectivePort() == b.effectivePort();
+}
+
 }  // namespace
 
 using Event = std::function<void(URLConnectionDelegate&, const Ref<URLConnection>&)>;
@@ -135,6 +164,8 @@ struct URLConnection::State {
     CURLM* multi = nullptr;  // while a transfer runs
     std::deque<std::pair<Event, bool>> events;
     bool drainScheduled = false;
+    // Wakes a transfer waiting for the delegate's answer about a redirect (or for cancel()).
+    std::condition_variable redirectAnswered;
 
     // Hands one callback to the delegate on the delivery queue, in order. `terminal` releases the
     // delegate afterwards.
@@ -220,6 +251,7 @@ void URLConnection::cancel() {
     state_->delegate.reset();
     state_->events.clear();
     if (state_->multi) curl_multi_wakeup(state_->multi);
+    state_->redirectAnswered.notify_all();
 }
 
 namespace {
@@ -233,15 +265,7 @@ class Transfer {
     void perform() {
         if (serveFromCache()) return;
         initCurlOnce();
-        if (!request_.url().isValid()) {
-            fail(makeError(urlerror::BadURL, "The request has no URL.", request_.url()));
-            return;
-        }
-        const std::string& scheme = request_.url().scheme();
-        if ((scheme == "http" || scheme == "https") && request_.url().host().empty()) {
-            fail(makeError(urlerror::BadURL, "The URL names no host.", request_.url()));
-            return;
-        }
+        if (!canStart(request_)) return;
         CURL* easy = curl_easy_init();
         CURLM* multi = curl_multi_init();
         if (!easy || !multi) {
@@ -251,13 +275,52 @@ class Transfer {
             return;
         }
         easy_ = easy;
-        char errorBuffer[CURL_ERROR_SIZE] = {0};
-        curl_slist* headers = configure(easy, errorBuffer);
-        curl_multi_add_handle(multi, easy);
         {
             std::lock_guard lock(state_->mutex);
             state_->multi = multi;
         }
+        // One pass per hop: redirects are followed here rather than by libcurl, so that the
+        // delegate can see, change or refuse each of them.
+        while (transferOnce(easy, multi)) {
+        }
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->multi = nullptr;
+        }
+        curl_multi_cleanup(multi);
+        easy_ = nullptr;
+        curl_easy_cleanup(easy);
+    }
+
+    void fail(Error error) {
+        state_->deliver(
+            connection_,
+            [e = std::move(error)](URLConnectionDelegate& d, const Ref<URLConnection>& c) {
+                d.connectionDidFailWithError(c, e);
+            },
+            true);
+    }
+
+  private:
+    // Fails (and answers false) for a request libcurl must not even be given.
+    bool canStart(const URLRequest& request) {
+        if (!request.url().isValid()) {
+            fail(makeError(urlerror::BadURL, "The request has no URL.", request.url()));
+            return false;
+        }
+        const std::string& scheme = request.url().scheme();
+        if ((scheme == "http" || scheme == "https") && request.url().host().empty()) {
+            fail(makeError(urlerror::BadURL, "The URL names no host.", request.url()));
+            return false;
+        }
+        return true;
+    }
+
+    // Runs the current request to its end; true when a redirect is to be followed next.
+    bool transferOnce(CURL* easy, CURLM* multi) {
+        char errorBuffer[CURL_ERROR_SIZE] = {0};
+        curl_slist* headers = configure(easy, errorBuffer);
+        curl_multi_add_handle(multi, easy);
         CURLcode result = CURLE_OK;
         bool timedOut = false;
         lastActivity_ = std::chrono::steady_clock::now();
@@ -283,28 +346,13 @@ class Transfer {
             while (CURLMsg* msg = curl_multi_info_read(multi, &left))
                 if (msg->msg == CURLMSG_DONE) result = msg->data.result;
         }
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->multi = nullptr;
-        }
         curl_multi_remove_handle(multi, easy);
-        if (!state_->cancelled) finish(easy, running != 0, timedOut, result, errorBuffer);
-        curl_multi_cleanup(multi);
-        easy_ = nullptr;
-        curl_easy_cleanup(easy);
+        bool again = false;
+        if (!state_->cancelled) again = finish(running != 0, timedOut, result, errorBuffer);
         curl_slist_free_all(headers);
+        return again;
     }
 
-    void fail(Error error) {
-        state_->deliver(
-            connection_,
-            [e = std::move(error)](URLConnectionDelegate& d, const Ref<URLConnection>& c) {
-                d.connectionDidFailWithError(c, e);
-            },
-            true);
-    }
-
-  private:
     bool serveFromCache() {
         if (!isCacheDataPolicy(request_.cachePolicy()) || request_.HTTPMethod() != "GET") return false;
         auto cached = URLCache::sharedURLCache()->cachedResponseForRequest(request_);
@@ -326,9 +374,6 @@ class Transfer {
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -383,15 +428,14 @@ class Transfer {
             if (sp != std::string_view::npos) t->status_ = std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
         } else if (trimmed(line).empty()) {
             bool interim = t->status_ >= 100 && t->status_ < 200;
-            bool redirected = t->status_ >= 300 && t->status_ < 400 && t->headerBlock_.contains("Location");
-            if (!interim && !redirected && !t->responseSent_) {
-                char* effective = nullptr;
-                URL url = t->request_.url();
-                // The final URL after redirects.
-                if (t->easy_ && curl_easy_getinfo(t->easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-                    effective)
-                    if (auto u = URL::URLWithString(effective)) url = *u;
-                t->deliverResponse(URLResponse::httpResponse(url, t->status_, t->headerBlock_));
+            if (!interim && !t->responseSent_ && !t->redirect_) {
+                auto response = URLResponse::httpResponse(t->answeringURL(), t->status_, t->headerBlock_);
+                // A redirect is held back: whether it is followed or becomes the answer is decided
+                // once its body is in.
+                if (isRedirect(t->status_, t->headerBlock_))
+                    t->redirect_ = std::move(response);
+                else
+                    t->deliverResponse(std::move(response));
             }
         } else if (line[0] == ' ' || line[0] == '\t') {
             // An obsolete folded continuation line belongs to the previous field.
@@ -410,6 +454,10 @@ class Transfer {
         size_t n = size * count;
         t->touch();
         if (t->state_->cancelled) return 0;
+        if (t->redirect_) {
+            t->redirectBody_.append(buffer, n);
+            return n;
+        }
         if (!t->responseSent_) t->deliverNonHTTPResponse();
         if (n == 0) return 0;
         t->received_ += n;
@@ -436,6 +484,17 @@ class Transfer {
     }
 
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+
+    // The request the transfer was started with (the response cache's key).
+    const URLRequest& originalRequest() const { return original_ ? *original_ : request_; }
+
+    // The URL that answered, as libcurl normalised it.
+    URL answeringURL() const {
+        char* effective = nullptr;
+        if (easy_ && curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            if (auto u = URL::URLWithString(effective)) return *u;
+        return request_.url();
+    }
 
     void deliverResponse(URLResponse response) {
         responseSent_ = true;
@@ -483,7 +542,7 @@ class Transfer {
     }
 
     void prepareCache(const URLResponse& response) {
-        if (request_.HTTPMethod() != "GET" || response.statusCode() != 200) return;
+        if (originalRequest().HTTPMethod() != "GET" || response.statusCode() != 200) return;
         if (auto cc = response.valueForHTTPHeaderField("Cache-Control");
             cc && cc->find("no-store") != std::string::npos)
             return;
@@ -495,21 +554,116 @@ class Transfer {
         cacheLimit_ = limit;
     }
 
-    void finish(CURL* easy, bool stillRunning, bool timedOut, CURLcode result, const char* errorBuffer) {
+    // Ends one hop; true when a redirect is to be followed next.
+    bool finish(bool stillRunning, bool timedOut, CURLcode result, const char* errorBuffer) {
         if (timedOut) {
             fail(makeError(urlerror::TimedOut, "No data arrived within the time-out.", request_.url()));
-            return;
+            return false;
         }
         if (stillRunning || result != CURLE_OK) {
             std::string reason = errorBuffer && errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
             fail(makeError(codeForCurl(result), reason, request_.url()));
-            return;
+            return false;
         }
+        if (redirect_) return followRedirect();
         if (!responseSent_) deliverNonHTTPResponse();
         if (keepForCache_)
             URLCache::sharedURLCache()->storeCachedResponse(CachedURLResponse{response_, std::move(cacheBody_)},
-                                                            request_);
+                                                            originalRequest());
         deliverFinish();
+        return false;
+    }
+
+    bool followRedirect() {
+        URLResponse response = std::move(*redirect_);
+        Data body = std::move(redirectBody_);
+        redirect_.reset();
+        redirectBody_ = Data();
+        if (redirects_ >= kMaxRedirects) {
+            fail(makeError(kHTTPTooManyRedirects, "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed",
+                           request_.url()));
+            return false;
+        }
+        auto location = trimmed(*response.valueForHTTPHeaderField("Location"));
+        auto target = URL::URLWithStringRelativeToURL(escapedLocation(location), response.url());
+        if (!target) {
+            fail(makeError(urlerror::BadURL, "The redirect target URL could not be parsed: " + location,
+                           response.url()));
+            return false;
+        }
+        auto next = askDelegate(proposedRequest(*target, response.statusCode()), response);
+        if (state_->cancelled) return false;
+        if (!next) {
+            deliverResponse(std::move(response));
+            if (!body.empty()) deliverData(std::move(body));
+            deliverFinish();
+            return false;
+        }
+        if (!canStart(*next)) return false;
+        if (next->url().scheme() != "http" && next->url().scheme() != "https") {
+            fail(makeError(urlerror::UnsupportedURL, "A redirect may only lead to an http or https URL.", next->url()));
+            return false;
+        }
+        if (!original_) original_ = std::move(request_);
+        request_ = std::move(*next);
+        ++redirects_;
+        status_ = 0;
+        headerBlock_.clear();
+        lastDown_ = lastUp_ = 0;
+        curl_easy_reset(easy_);
+        return true;
+    }
+
+    // What follows a redirect to `target`, as a browser would send it.
+    URLRequest proposedRequest(const URL& target, int status) const {
+        URLRequest next = request_;
+        next.setURL(target);
+        const std::string& method = request_.HTTPMethod();
+        bool toGet = (status == 303 && method != "GET" && method != "HEAD") ||
+                     ((status == 301 || status == 302) && method == "POST");
+        if (toGet) {
+            next.setHTTPMethod("GET");
+            next.setHTTPBody(Data());
+            HTTPHeaders headers = next.allHTTPHeaderFields();
+            headers.remove("Content-Type");
+            headers.remove("Content-Length");
+            next.setAllHTTPHeaderFields(std::move(headers));
+        }
+        if (!sameOrigin(request_.url(), target)) {
+            // Credentials meant for one site are not handed to the next.
+            HTTPHeaders headers = next.allHTTPHeaderFields();
+            headers.remove("Authorization");
+            headers.remove("Cookie");
+            next.setAllHTTPHeaderFields(std::move(headers));
+        }
+        return next;
+    }
+
+    // Puts the redirect to the delegate on its queue and waits for the answer (or for cancel()).
+    std::optional<URLRequest> askDelegate(URLRequest proposed, const URLResponse& response) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (!state_->delegate) return proposed;
+        }
+        struct Answer {
+            bool given = false;
+            std::optional<URLRequest> request;
+        };
+        auto answer = std::make_shared<Answer>();
+        URLConnection::State* state = state_.get();
+        state_->deliver(
+            connection_,
+            [answer, state, proposed, response](URLConnectionDelegate& d, const Ref<URLConnection>& c) {
+                auto request = d.connectionWillSendRequestRedirectResponse(c, proposed, response);
+                std::lock_guard lock(state->mutex);
+                answer->request = std::move(request);
+                answer->given = true;
+                state->redirectAnswered.notify_all();
+            },
+            false);
+        std::unique_lock lock(state_->mutex);
+        state_->redirectAnswered.wait(lock, [&] { return answer->given || state_->cancelled; });
+        return std::move(answer->request);
     }
 
   public:
@@ -518,7 +672,11 @@ class Transfer {
   private:
     Ref<URLConnection> connection_;
     std::shared_ptr<URLConnection::State> state_;
-    URLRequest request_;
+    URLRequest request_;                  // the current hop's
+    std::optional<URLRequest> original_;  // kept once a redirect replaces request_
+    int redirects_ = 0;
+    std::optional<URLResponse> redirect_;  // the current hop's answer, when it redirects
+    Data redirectBody_;
     std::chrono::steady_clock::time_point lastActivity_;
     curl_off_t lastDown_ = 0, lastUp_ = 0;
     int status_ = 0;

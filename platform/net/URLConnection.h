@@ -16,12 +16,24 @@ namespace ns {
 class URLConnection;
 
 // The connection's delegate. For one transfer the callbacks come in this order:
-// connectionDidReceiveResponse (once per final response; redirects are followed silently),
-// connectionDidReceiveData (zero or more chunks, as they arrive), then exactly one of
-// connectionDidFinishLoading or connectionDidFailWithError. After cancel() nothing more arrives.
+// connectionWillSendRequestRedirectResponse (once per redirect, before it is followed),
+// connectionDidReceiveResponse (once, for the final response), connectionDidReceiveData (zero or
+// more chunks, as they arrive), then exactly one of connectionDidFinishLoading or
+// connectionDidFailWithError. After cancel() nothing more arrives.
 class URLConnectionDelegate {
   public:
     virtual ~URLConnectionDelegate() = default;
+    // connection:willSendRequest:redirectResponse:, asked on the delivery queue while the transfer
+    // waits. `redirectResponse` is the 3xx answer, `request` what would follow it: its Location
+    // resolved against the answering URL; a POST becomes a GET without body after 301 and 302,
+    // anything but HEAD after 303; Authorization and Cookie fields stay behind when the origin
+    // changes. Return it, or a changed request, to go on; nullopt stops there, and the redirect
+    // response (with its body) is the final response. The default follows every redirect.
+    virtual std::optional<URLRequest> connectionWillSendRequestRedirectResponse(const Ref<URLConnection>& connection,
+                                                                                const URLRequest& request,
+                                                                                const URLResponse& redirectResponse) {
+        return request;
+    }
     virtual void connectionDidReceiveResponse(const Ref<URLConnection>& connection, const URLResponse& response) {}
     virtual void connectionDidReceiveData(const Ref<URLConnection>& connection, const Data& data) {}
     virtual void connectionDidFinishLoading(const Ref<URLConnection>& connection) {}
@@ -31,9 +43,10 @@ class URLConnectionDelegate {
 };
 
 // One URL load over libcurl, as the platform's delegate-style connection: each transfer runs on a
-// worker thread of its own with a fresh easy handle. Redirects are followed, TLS peers verified,
-// and a request that cannot even start (bad URL, unsupported scheme) fails through the delegate
-// like any other failure, never silently. The delegate is held strongly until the transfer ends.
+// worker thread of its own with a fresh easy handle. Redirects are followed (at most 16, each one
+// offered to the delegate first), TLS peers verified, and a request that cannot even start (bad
+// URL, unsupported scheme) fails through the delegate like any other failure, never silently.
+// The delegate is held strongly until the transfer ends.
 class URLConnection : public Object {
   public:
     // initWithRequest:delegate:startImmediately:. Callbacks go to the main run loop unless
