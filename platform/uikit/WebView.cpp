@@ -24,6 +24,13 @@ class WebView::Loader : public ns::URLConnectionDelegate {
     void connectionDidReceiveData(const ns::Ref<ns::URLConnection>&, const ns::Data& data) override {
         body.append(reinterpret_cast<const char*>(data.data()), data.length());
     }
+    std::optional<ns::URLRequest> connectionWillSendRequestRedirectResponse(const ns::Ref<ns::URLConnection>&,
+                                                                            const ns::URLRequest& next,
+                                                                            const ns::URLResponse&) override {
+        auto v = view.lock();
+        if (!v || cancelled || v->loader_.get() != this || !v->shouldFollowRedirect(next)) return std::nullopt;
+        return next;
+    }
     void connectionDidFinishLoading(const ns::Ref<ns::URLConnection>&) override {
         auto v = view.lock();
         if (!v || cancelled || v->loader_.get() != this) return;
@@ -124,17 +131,20 @@ void WebView::finished(const ns::URLRequest& request, const ns::URLResponse& res
     loader_.reset();
     status_ = response.statusCode();
     ns::URL url = response.url().isValid() ? response.url() : request.url();
-    if (url != request.url()) {
-        // Redirected: the delegate decides on the address the page comes from.
-        ns::URLRequest hop(url, request.cachePolicy(), request.timeoutInterval());
-        if (auto d = delegate_.lock();
-            d && !d->webViewShouldStartLoadWithRequestNavigationType(*this, hop, WebViewNavigationType::Other)) {
-            failed(
-                ns::Error::withDescription(WebKitErrorDomain, FrameLoadInterruptedErrorCode, "Frame load interrupted"));
-            return;
-        }
-    }
     commit(request, url, body, move, target);
+}
+
+bool WebView::shouldFollowRedirect(const ns::URLRequest& next) {
+    auto keep = ns::self(this);
+    auto loader = loader_;
+    auto d = delegate_.lock();
+    bool go = !d || d->webViewShouldStartLoadWithRequestNavigationType(*this, next, WebViewNavigationType::Other);
+    if (loader_ != loader || !loader_) return false;  // the delegate moved on to another navigation
+    if (go) return true;
+    loader_->cancelled = true;
+    if (connection_) connection_->cancel();
+    failed(ns::Error::withDescription(WebKitErrorDomain, FrameLoadInterruptedErrorCode, "Frame load interrupted"));
+    return false;
 }
 
 void WebView::commit(const ns::URLRequest& request, const ns::URL& url, const std::string& html, HistoryMove move,

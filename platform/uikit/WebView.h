@@ -40,13 +40,13 @@ class WebViewDelegate {
 };
 
 // A browser without rendering. Pages load over URL connections (with the request's time-out);
-// the delegate is asked before each navigation, including the page a redirect ends on; a loaded
-// page is read for its links, forms and meta refresh, which the driver can use as a person would.
-// History goes back and forward; a few script calls are answered from the page.
+// the delegate is asked before each navigation and again before each redirect hop (navigation
+// type "other"); a loaded page is read for its links, forms and meta refresh, which the driver
+// can use as a person would. History goes back and forward; a few script calls are answered from
+// the page.
 //
-// The URL connection follows redirects itself, so the delegate is asked about the first request
-// and the final address, not about the hops in between; a refused final address ends the load
-// with "Frame load interrupted" as on the platform.
+// A refused hop ends the load there with "Frame load interrupted", as on the platform, unless the
+// delegate started another navigation meanwhile (then the old load just gives way).
 class WebView : public View {
   public:
     static constexpr const char* WebKitErrorDomain = "WebKitErrorDomain";
@@ -106,6 +106,8 @@ class WebView : public View {
     void finished(const ns::URLRequest& request, const ns::URLResponse& response, const std::string& body,
                   HistoryMove move, long target);
     void failed(const ns::Error& error);
+    // Asks the delegate about the next hop of the load under way; false stops following it.
+    bool shouldFollowRedirect(const ns::URLRequest& next);
     void commit(const ns::URLRequest& request, const ns::URL& url, const std::string& html, HistoryMove move,
                 long target);
     std::optional<ns::URL> resolve(const std::string& href) const;

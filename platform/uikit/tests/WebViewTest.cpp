@@ -14,6 +14,7 @@ class Browser : public WebViewDelegate {
   public:
     Lines calls;
     std::string refusePath;
+    std::function<void(const ns::URLRequest&)> onAsk;
     bool finished = false, failedLoad = false;
     ns::Error lastError;
     static const char* typeName(WebViewNavigationType t) {
@@ -36,6 +37,7 @@ class Browser : public WebViewDelegate {
                                                          WebViewNavigationType t) override {
         std::string target = r.url().requestTarget();
         calls.push_back(std::string("should ") + typeName(t) + " " + r.HTTPMethod() + " " + target);
+        if (onAsk) onAsk(r);
         return refusePath.empty() || r.url().path() != refusePath;
     }
     void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
@@ -89,6 +91,14 @@ class WebViewTest : public ns::testing::Test {
         });
         server->route("GET", "/done", [html](const devserver::Request& r) {
             return html(page("Welcome " + r.field("user").value_or(""), ""));
+        });
+        server->route("GET", "/hop/:n", [html](const devserver::Request& r) {
+            int n = std::stoi(r.params.at("n"));
+            if (n == 0) return html(page("Landed", ""));
+            devserver::Response res;
+            res.status = 302;
+            res.headers.set("Location", "/hop/" + std::to_string(n - 1));
+            return res;
         });
         server->route("GET", "/wait", [html](const devserver::Request&) {
             return html(page("Wait", "<meta http-equiv=\"refresh\" content=\"2; url=/help.html\">"));
@@ -203,4 +213,37 @@ TEST_F(WebViewTest, RefusalsStopsFailuresAndRefresh) {
     EXPECT_TRUE(browser->failedLoad);
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), WebView::userAgent());
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.readyState"), "complete");
+}
+
+TEST_F(WebViewTest, EveryRedirectHopIsAskedAndMayBeRefused) {
+    web->loadRequest(ns::URLRequest(url("/hop/3")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(browser->take(), (Lines{"should other GET /hop/3", "start", "should other GET /hop/2",
+                                      "should other GET /hop/1", "should other GET /hop/0", "finish Landed"}));
+    EXPECT_EQ(web->mainDocumentURL()->path(), "/hop/0");
+    EXPECT_EQ(web->request()->url().path(), "/hop/3");
+
+    // Refused mid-chain: the refused hop is never requested and the page shown stays.
+    browser->refusePath = "/hop/1";
+    web->loadRequest(ns::URLRequest(url("/hop/3")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(browser->take(), (Lines{"should other GET /hop/3", "start", "should other GET /hop/2",
+                                      "should other GET /hop/1", "fail 102"}));
+    EXPECT_EQ(browser->lastError.domain, WebView::WebKitErrorDomain);
+    EXPECT_EQ(server->requests("/hop/1").size(), 1u);
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_FALSE(web->canGoBack());
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Landed");
+
+    // A delegate that refuses a hop and goes elsewhere: the old load gives way without a failure.
+    browser->onAsk = [this](const ns::URLRequest& r) {
+        if (r.url().path() == "/hop/1") web->loadRequest(ns::URLRequest(url("/help.html")));
+    };
+    web->loadRequest(ns::URLRequest(url("/hop/3")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(browser->take(),
+              (Lines{"should other GET /hop/3", "start", "should other GET /hop/2", "should other GET /hop/1",
+                     "should other GET /help.html", "start", "finish Help"}));
+    EXPECT_EQ(server->requests("/hop/1").size(), 1u);
+    EXPECT_TRUE(web->canGoBack());
 }
