@@ -28,6 +28,11 @@ class VPChannels;
 struct VPEntitlement;
 struct VPPlayManifest;
 struct VPAdList;
+struct VPShows;
+struct VPSeasons;
+struct VPLayout;
+struct VPModule;
+class VPAuthToken;
 
 class VPAPIManagerCreationException : public ns::Exception {
   public:
@@ -118,8 +123,8 @@ class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
 
     void sendSupportFeedbackWithBrand(const Text& brand, const Text& device, const Text& ticket,
                                       FeedbackSuccess success, Failure failure);
-    void supportFeedbackAPIWithBrand(const Text& brand, const Text& device, const Text& ticket,
-                                     FeedbackSuccess success, Failure failure);
+    void supportFeedbackAPIWithBrand(const Text& brand, const Text& device, const Text& ticket, FeedbackSuccess success,
+                                     Failure failure);
 
     // A syndication partner's video list and schedule; outside partner mode they fail.
     void videoAPIForNetwork(const Text& network, std::optional<ns::Date> availableStart,
@@ -127,6 +132,34 @@ class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
     void scheduleAPIForNetwork(const Text& network, std::optional<ns::Date> availableStart,
                                std::optional<ns::Date> availableOn, int timezone, ScheduleSuccess success,
                                Failure failure);
+
+    // --- Show list, seasons, page layout and module (VPAPIManager+Pages.cpp) ---
+    using ShowsSuccess = std::function<void(const ns::Ref<VPShows>& shows)>;
+    using SeasonsSuccess = std::function<void(const ns::Ref<VPSeasons>& seasons)>;
+    using LayoutSuccess = std::function<void(const ns::Ref<VPLayout>& layout)>;
+    using ModuleSuccess = std::function<void(const ns::Ref<VPModule>& module)>;
+    void getShowsWithBrand(const Text& brand, const Text& device, ShowsSuccess success, Failure failure);
+    void getShowsWithBrand(const Text& brand, const Text& device, const Text& showID, ShowsSuccess success,
+                           Failure failure);
+    void getShowsWithParams(const ns::Dictionary& params, ShowsSuccess success, Failure failure);
+    void showsAPIWithParams(const ns::Dictionary& params, ShowsSuccess success, Failure failure);
+    void getSeasonsWithBrand(const Text& brand, const Text& device, const Text& show, SeasonsSuccess success,
+                             Failure failure);
+    void getSeasonsWithParams(const ns::Dictionary& params, SeasonsSuccess success, Failure failure);
+    void seasonsAPIWithParams(const ns::Dictionary& params, SeasonsSuccess success, Failure failure);
+    void getLayoutWithBrand(const Text& brand, const Text& device, const Text& accessLevel, const Text& pageType,
+                            const Text& show, const Text& episode, const Text& clipchannel, const Text& video,
+                            const Text& url, LayoutSuccess success, Failure failure);
+    void getLayoutWithParams(const ns::Dictionary& params, LayoutSuccess success, Failure failure);
+    void layoutAPIWithParams(const ns::Dictionary& params, LayoutSuccess success, Failure failure);
+    // The size goes under "limit", as the service step reads it.
+    void getModuleWithBrand(const Text& brand, const Text& device, const Text& moduleID, const Text& type,
+                            const Text& accessLevel, const Text& show, const Text& episode, const Text& recipe,
+                            const Text& person, const Text& clipchannel, const Text& affiliate, const Text& start,
+                            const Text& size, const Text& startDate, const Text& endDate, const Text& offset,
+                            const Text& season, ModuleSuccess success, Failure failure);
+    void getModuleWithParams(const ns::Dictionary& params, ModuleSuccess success, Failure failure);
+    void moduleAPIWithParams(const ns::Dictionary& params, ModuleSuccess success, Failure failure);
 
     // --- Content calls and media lookups of the playback road (sdk/playback/VPAPIManager+Playback.cpp) ---
     using ChannelsSuccess = std::function<void(const ns::Ref<VPChannels>& channels)>;
@@ -153,22 +186,34 @@ class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
     void channelAPIForNetwork(const Text& network, ChannelsSuccess success, Failure failure);
     void channelAPIForNetworkWithAffiliate(const Text& network, const Text& affiliate, ChannelsSuccess success,
                                            Failure failure);
-    void channelAPIForNetwork(const Text& network, const Text& latitude, const Text& longitude,
-                              const Text& postalCode, ChannelsSuccess success, Failure failure);
+    void channelAPIForNetwork(const Text& network, const Text& latitude, const Text& longitude, const Text& postalCode,
+                              ChannelsSuccess success, Failure failure);
 
     // --- Playback calls ---
     using EntitlementSuccess = std::function<void(const ns::Ref<VPEntitlement>& entitlement)>;
     using PlayManifestSuccess = std::function<void(const ns::Ref<VPPlayManifest>& manifest)>;
     using PlayManifestRawSuccess = std::function<void(const std::optional<std::string>& manifest)>;
     using AdsSuccess = std::function<void(const ns::Ref<VPAdList>& adList)>;
+    // The named entitlement and play-manifest forms carry the ad id and ad tracking their service
+    // steps require.
+    void getEntitlementWithBrand(const Text& brand, const Text& device, const Text& video, const Text& videoType,
+                                 const ns::Ref<VPAuthToken>& authToken, const Text& adId, const Text& adTracking,
+                                 EntitlementSuccess success, Failure failure);
+    void getEntitlementWithBrand(const Text& brand, const Text& device, const Text& video, const Text& videoType,
+                                 const Text& affiliate, const Text& city, const Text& latitude, const Text& longitude,
+                                 const Text& zipCode, const ns::Ref<VPAuthToken>& authToken, const Text& quality,
+                                 const Text& adId, const Text& adTracking, EntitlementSuccess success, Failure failure);
+    void getPlayManifestWithBrand(const Text& brand, const Text& device, const Text& video, const Text& videoType,
+                                  const ns::Ref<VPAuthToken>& authToken, const Text& adId, const Text& adTracking,
+                                  PlayManifestSuccess success, Failure failure);
     void getEntitlementWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure);
     void entitlementAPIWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure);
     void getPlayManifestWithParams(const ns::Dictionary& params, PlayManifestSuccess success, Failure failure);
     void playManifestAPIWithParams(const ns::Dictionary& params, PlayManifestSuccess success, Failure failure);
     void getPlayManifestRawWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success, Failure failure);
     void playManifestRawAPIWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success, Failure failure);
-    void getAdsWithBrand(const Text& brand, const Text& device, const Text& videoID, const Text& key,
-                         const Text& adId, const Text& adTracking, AdsSuccess success, Failure failure);
+    void getAdsWithBrand(const Text& brand, const Text& device, const Text& videoID, const Text& key, const Text& adId,
+                         const Text& adTracking, AdsSuccess success, Failure failure);
     void getAdsWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure);
     void adsAPIWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure);
 

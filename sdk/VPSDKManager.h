@@ -2,15 +2,16 @@
 
 #include <atomic>
 #include <functional>
-#include <vector>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Error.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Object.h"
 #include "foundation/Value.h"
+#include "media/Time.h"
 #include "sdk/VPConfiguration.h"
 #include "sdk/VPSDKManagerDelegate.h"
 
@@ -87,17 +88,19 @@ class VPSDKManager : public ns::Object, public VPAuthDelegate {
     std::string previewEventPlayer(const ns::Ref<VPPlayer>& player, const Text& network, const Text& video,
                                    const Text& affiliate, bool isSponsored, const Text& zipcode, PlayerSuccess success,
                                    PlayerFailure failure);
-    std::string playerForLiveStreamForAdIdForAdTrackingForAffiliateForMVPD(const ns::Ref<VPPlayer>& player,
-                                                                           const Text& network, const Text& adId,
-                                                                           const Text& adTracking,
-                                                                           const Text& affiliate, const Text& mvpd,
-                                                                           PlayerSuccess success,
-                                                                           PlayerFailure failure);
+    std::string playerForLiveStreamForAdIdForAdTrackingForAffiliateForMVPD(
+        const ns::Ref<VPPlayer>& player, const Text& network, const Text& adId, const Text& adTracking,
+        const Text& affiliate, const Text& mvpd, PlayerSuccess success, PlayerFailure failure);
     std::string playerForLiveStreamForAdIdForAdTrackingForAdModeForAffiliateForMVPD(
         const ns::Ref<VPPlayer>& player, const Text& network, const Text& adId, const Text& adTracking, int adMode,
         const Text& affiliate, const Text& mvpd, PlayerSuccess success, PlayerFailure failure);
     std::string playerForNetworkForClip(const ns::Ref<VPPlayer>& player, const Text& network, const Text& clip,
                                         PlayerSuccess success, PlayerFailure failure);
+    // A media rebuilt from its JSON form; answers through the handlers and returns "".
+    std::string playerForVideoString(const ns::Ref<VPPlayer>& player, const std::string& text, PlayerSuccess success,
+                                     PlayerFailure failure);
+    // Starts an on-demand player with tracking; the time is not used, and other players are left alone.
+    void playerPlayAtTime(const ns::Ref<VPPlayer>& player, cm::Time time);
     std::string playerForMedia(const ns::Ref<VPPlayer>& player, const ns::Ref<VPMedia>& media, PlayerSuccess success,
                                PlayerFailure failure);
     void preparePlayer(const ns::Ref<VPPlayer>& player, const ns::Ref<VPMedia>& media, const std::string& transactionID,

@@ -421,6 +421,64 @@ VPAPIManager::Failure remade(VPAPIManager::ErrorFactory factory, VPAPIManager::F
 
 }  // namespace
 
+namespace {
+
+ns::Dictionary withToken(ns::Dictionary params, const ns::Ref<VPAuthToken>& token) {
+    params.set("authToken", token ? ns::Value(ns::Ref<ns::Object>(token)) : ns::Value::null());
+    return params;
+}
+
+}  // namespace
+
+void VPAPIManager::getEntitlementWithBrand(const Text& brand, const Text& device, const Text& video,
+                                           const Text& videoType, const ns::Ref<VPAuthToken>& authToken,
+                                           const Text& adId, const Text& adTracking, EntitlementSuccess success,
+                                           Failure failure) {
+    getEntitlementWithParams(withToken(namedParams({{"brand", brand},
+                                                    {"device", device},
+                                                    {"videoId", video},
+                                                    {"videoType", videoType},
+                                                    {"adId", adId},
+                                                    {"adTracking", adTracking}}),
+                                       authToken),
+                             std::move(success), std::move(failure));
+}
+
+void VPAPIManager::getEntitlementWithBrand(const Text& brand, const Text& device, const Text& video,
+                                           const Text& videoType, const Text& affiliate, const Text& city,
+                                           const Text& latitude, const Text& longitude, const Text& zipCode,
+                                           const ns::Ref<VPAuthToken>& authToken, const Text& quality, const Text& adId,
+                                           const Text& adTracking, EntitlementSuccess success, Failure failure) {
+    getEntitlementWithParams(withToken(namedParams({{"brand", brand},
+                                                    {"device", device},
+                                                    {"videoId", video},
+                                                    {"videoType", videoType},
+                                                    {"affiliate", affiliate},
+                                                    {"city", city},
+                                                    {"latitude", latitude},
+                                                    {"longitude", longitude},
+                                                    {"zipcode", zipCode},
+                                                    {"quality", quality},
+                                                    {"adId", adId},
+                                                    {"adTracking", adTracking}}),
+                                       authToken),
+                             std::move(success), std::move(failure));
+}
+
+void VPAPIManager::getPlayManifestWithBrand(const Text& brand, const Text& device, const Text& video,
+                                            const Text& videoType, const ns::Ref<VPAuthToken>& authToken,
+                                            const Text& adId, const Text& adTracking, PlayManifestSuccess success,
+                                            Failure failure) {
+    getPlayManifestWithParams(withToken(namedParams({{"brand", brand},
+                                                     {"device", device},
+                                                     {"videoId", video},
+                                                     {"videoType", videoType},
+                                                     {"adId", adId},
+                                                     {"adTracking", adTracking}}),
+                                        authToken),
+                              std::move(success), std::move(failure));
+}
+
 void VPAPIManager::getEntitlementWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure) {
     entitlementAPIWithParams(params, std::move(success), orNothing(std::move(failure)));
 }

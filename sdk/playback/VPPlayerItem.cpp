@@ -257,11 +257,36 @@ ns::Dictionary VPPlayerItem::getCurrentAssetProperties() const {
     return properties;
 }
 
-void VPPlayerItem::seekToTimeWithOverride(cm::Time time, bool override, av::SeekCompletion completion) {
+void VPPlayerItem::seekToTimeWithOverride(cm::Time time, bool override) {
     if (override)
-        av::PlayerItem::seekToTimeCompletionHandler(time, std::move(completion));
+        av::PlayerItem::seekToTime(time);
     else
-        seekToTimeCompletionHandler(time, std::move(completion));
+        seekToTime(time);
+}
+
+void VPPlayerItem::seekToTimeWithOverrideCompletionHandler(cm::Time time, bool override,
+                                                           av::SeekCompletion completionHandler) {
+    if (override)
+        av::PlayerItem::seekToTimeCompletionHandler(time, std::move(completionHandler));
+    else
+        seekToTimeCompletionHandler(time, std::move(completionHandler));
+}
+
+void VPPlayerItem::seekToTimeToleranceBeforeToleranceAfterWithOverride(cm::Time time, cm::Time before, cm::Time after,
+                                                                       bool override) {
+    if (override)
+        av::PlayerItem::seekToTimeToleranceBeforeToleranceAfter(time, before, after);
+    else
+        seekToTimeToleranceBeforeToleranceAfter(time, before, after);
+}
+
+void VPPlayerItem::seekToTimeToleranceBeforeToleranceAfterWithOverrideCompletionHandler(
+    cm::Time time, cm::Time before, cm::Time after, bool override, av::SeekCompletion completionHandler) {
+    if (override)
+        av::PlayerItem::seekToTimeToleranceBeforeToleranceAfterCompletionHandler(time, before, after,
+                                                                                 std::move(completionHandler));
+    else
+        seekToTimeToleranceBeforeToleranceAfterCompletionHandler(time, before, after, std::move(completionHandler));
 }
 
 cm::Time VPPlayerItem::convertToLocalStreamTime(cm::Time) { return cm::Time::make(0, 1000000000); }

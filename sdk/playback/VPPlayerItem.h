@@ -49,7 +49,15 @@ class VPPlayerItem : public av::PlayerItem,
     void sendProgramStartNotification();
     ns::Dictionary getCurrentAssetProperties() const;
     void seekingAllowable(bool allowed) { canSeek = allowed; }
-    void seekToTimeWithOverride(cm::Time time, bool override, av::SeekCompletion completion = nullptr);
+    // With override the platform item's own seek of the same shape runs, past every rule of the
+    // subclass; without it the item's own seek (its rules) runs.
+    void seekToTimeWithOverride(cm::Time time, bool override);
+    void seekToTimeWithOverrideCompletionHandler(cm::Time time, bool override, av::SeekCompletion completionHandler);
+    void seekToTimeToleranceBeforeToleranceAfterWithOverride(cm::Time time, cm::Time before, cm::Time after,
+                                                             bool override);
+    void seekToTimeToleranceBeforeToleranceAfterWithOverrideCompletionHandler(cm::Time time, cm::Time before,
+                                                                              cm::Time after, bool override,
+                                                                              av::SeekCompletion completionHandler);
     virtual void cleanUp();
 
     // The subclasses' hooks, with the base behaviour.

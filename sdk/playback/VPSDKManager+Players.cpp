@@ -189,6 +189,16 @@ std::string VPSDKManager::playerForNetworkForClip(const ns::Ref<VPPlayer>& playe
     return request.id;
 }
 
+std::string VPSDKManager::playerForVideoString(const ns::Ref<VPPlayer>& player, const std::string& text,
+                                               PlayerSuccess success, PlayerFailure failure) {
+    playerForMedia(player, VPVideo::deserializeVPVideo(text), std::move(success), std::move(failure));
+    return "";
+}
+
+void VPSDKManager::playerPlayAtTime(const ns::Ref<VPPlayer>& player, cm::Time) {
+    if (auto video = std::dynamic_pointer_cast<VPVideoPlayer>(player)) video->playWithTracking();
+}
+
 // --- From a media ---
 
 namespace {

@@ -15,6 +15,11 @@ class VPVideo : public VPMedia {
 
     void doLocalAds() override;
 
+    // A JSON form of the media and its episode (pretty-printed), and a new media read from one; a
+    // text that is not a JSON object gives a media with no field set.
+    std::string serializeVPVideo() const;
+    static ns::Ref<VPVideo> deserializeVPVideo(const std::string& text);
+
     ns::Ref<VPEpisode> episode;
 };
 
