@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -186,3 +189,26 @@ class PlaybackTest : public SdkTest {
         }
     }
 };
+
+// Makes the back end's geolocation answer with the given stations (XML "affiliate" elements) and
+// a server clock `secondsBehind` seconds behind the device's (negative: ahead). The device clock
+// is first moved to a whole second, so the clock adjustment comes out exact.
+inline void serveGeo(devserver::DevServer& server, const std::string& affiliates, double secondsBehind) {
+    double now = ns::Date::now().timeIntervalSince1970();
+    if (double frac = now - std::floor(now); frac > 0) ns::testing::advance(1 - frac);
+    server.route("POST", "/vp2/ws/utils/2015/geo/video/geolocation", [affiliates, secondsBehind](const auto&) {
+        static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        time_t t = time_t(std::llround(ns::Date::now().timeIntervalSince1970() - secondsBehind));
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char time[64];
+        std::snprintf(time, sizeof time, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[tm.tm_wday], tm.tm_mday,
+                      kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        return devserver::Response::xml("<geo><affiliates>" + affiliates +
+                                        "</affiliates><user allowed=\"true\" id=\"U\"><city>Springfield</city>"
+                                        "<zipcode>10001</zipcode><time>" +
+                                        std::string(time) + "</time></user></geo>");
+    });
+}

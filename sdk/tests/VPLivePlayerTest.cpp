@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "devserver/streams/HlsStreams.h"
+#include "sdk/model/VPGeo.h"
 #include "sdk/playback/VPChannel.h"
 #include "sdk/playback/VPChannelPlayer.h"
 #include "sdk/playback/VPChannelPlayerItem.h"
 #include "sdk/playback/VPEventMedia.h"
 #include "sdk/playback/VPEventPlayer.h"
 #include "sdk/playback/VPEventPlayerItem.h"
+#include "sdk/playback/VPVideo.h"
 #include "sdk/tests/PlaybackTestSupport.h"
 
 namespace {
@@ -251,4 +256,95 @@ TEST_F(VPLivePlayerTest, PreviewEventPlaysWithoutATokenOrItsOwnTracking) {
     player->playWithTracking();
     EXPECT_NE(player->playerState(), VPPlayer::kPlaying);  // no item left: nothing claims to play
     player->cleanUp();
+}
+
+namespace {
+
+// Loads a geo answer whose server clock is `secondsBehind` behind the device's.
+void loadClockAdjustment(devserver::DevServer& server, double secondsBehind) {
+    serveGeo(server, "<affiliate id=\"KQRL\" name=\"QRL 4\"/>", secondsBehind);
+    auto location = VPLocationManager::GetLocationManager();
+    location->cleanup();
+    location->setup();
+    bool done = false;
+    location->currentGeoForBrand(
+        std::string("001"), std::string("003"), std::string("40.7"), std::string("-74.0"), std::string("10001"),
+        [&](const ns::Ref<VPGeo>&) { done = true; }, [&](const ns::Error&, const std::string&) { done = true; });
+    ASSERT_TRUE(ns::testing::runUntil([&] { return done; }));
+}
+
+ns::Ref<VPSchedule> scheduleAiring(const std::vector<double>& secondsFromNow) {
+    auto schedule = ns::make<VPSchedule>();
+    int n = 0;
+    for (double offset : secondsFromNow) {
+        auto episode = ns::make<VPEpisode>();
+        episode->tmsid = "EP" + std::to_string(++n);
+        episode->airDate = ns::Date::now().addingTimeInterval(offset);
+        schedule->videos.push_back(VPVideo::initWithEpisode(episode));
+    }
+    return schedule;
+}
+
+}  // namespace
+
+TEST_F(VPLivePlayerTest, TheClockAdjustmentIsTakenOffBeyondTwoMinutesEitherWay) {
+    struct Case {
+        double behind;    // device minus server
+        double expected;  // server's now minus device's now
+    };
+    const std::vector<Case> cases = {{0, 0}, {120, 0}, {121, -121}, {-120, 0}, {-121, 121}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behind);
+        loadClockAdjustment(server(), c.behind);
+        ASSERT_EQ(VPLocationManager::GetLocationManager()->getTimeDelta(), c.behind);
+        EXPECT_NEAR(VPChannelPlayerItem::serverNow().timeIntervalSinceDate(ns::Date::now()), c.expected, 1e-6);
+    }
+}
+
+TEST_F(VPLivePlayerTest, TheProgrammeOnAirFollowsTheServersClock) {
+    struct Case {
+        const char* name;
+        double behind;
+        std::vector<double> airing;  // seconds from the device's now
+        std::optional<std::string> onAir;
+    };
+    const std::vector<Case> cases = {
+        {"between two programmes", 0, {-60, 3600}, "EP1"},
+        {"the last programme is on air from its air date", 0, {-7200, -3600, -60}, "EP3"},
+        {"before the first", 0, {60, 3600}, std::nullopt},
+        {"a server behind the device has not reached the second yet", 121, {-7200, -100}, "EP1"},
+        {"a server ahead of the device has", -121, {-7200, 100}, "EP2"},
+    };
+    auto item = ns::make<VPChannelPlayerItem>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadClockAdjustment(server(), c.behind);
+        item->schedule = scheduleAiring(c.airing);
+        auto episode = item->getCurrentVideo();
+        EXPECT_EQ(episode ? episode->tmsid : std::nullopt, c.onAir);
+    }
+}
+
+TEST_F(VPLivePlayerTest, AnAssetRecordWithTheErrorFlagIsIgnored) {
+    PlaybackRecorder recorder;
+    auto item = ns::make<VPChannelPlayerItem>();
+    auto before = item->assetInfo;
+    // An id the asset service does not know: it answers with the error flag.
+    item->processAssetSliceRay("00000000000000000000000000000000", "00000001", 2);
+    ASSERT_TRUE(ns::testing::runUntil([&] { return !item->loadingAssetInfo; }));
+    settle();
+    EXPECT_EQ(server().requests("/player/assetinfo/*").size(), 1u);
+    EXPECT_EQ(item->curAssetID, "");
+    EXPECT_EQ(item->assetInfo, before);
+    EXPECT_TRUE(item->isFirstStartFlag);
+    EXPECT_TRUE(recorder.named(kPlayerItemNotifications).empty());
+
+    // A programme the service knows starts the programme.
+    std::string programme =
+        devserver::streams::programAssetId("LIVE-KQRL", std::int64_t(std::floor(devserver::streams::liveNow() / 60)));
+    item->processAssetSliceRay(programme, "00000001", 2);
+    ASSERT_TRUE(ns::testing::runUntil([&] { return item->curAssetID == programme; }));
+    settle();
+    ASSERT_EQ(recorder.named(kPlayerItemNotifications).size(), 1u);
+    EXPECT_FALSE(item->isFirstStartFlag);
 }

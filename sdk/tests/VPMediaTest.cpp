@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "sdk/playback/VPChannel.h"
 #include "sdk/playback/VPEventMedia.h"
 #include "sdk/playback/VPVideo.h"
@@ -242,8 +244,8 @@ TEST_F(VPMediaTest, QualityNamesMapToBitRateCodes) {
     struct Case {
         std::optional<std::string> given, stored;
     };
-    const std::vector<Case> cases = {
-        {"HIGH", "10"}, {"low", "1"}, {"Medium", "5"}, {"chromecast", "8"}, {"ultra", "5"}, {"", "5"}};
+    const std::vector<Case> cases = {{"HIGH", "10"},      {"low", "1"},   {"Medium", "5"},
+                                     {"chromecast", "8"}, {"ultra", "5"}, {"", "5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given.value_or("nil"));
         VPMedia media;
@@ -276,4 +278,38 @@ TEST(VPMediaKinds, OnlyATrailingJsonOfThePathNamesTheStream) {
     EXPECT_EQ(channel->mediaType, "lv");
     EXPECT_EQ(channel->contentUrl, "http://h/live/LIVE-1.m3u8");
     EXPECT_TRUE(channel->isPremium());
+}
+
+namespace {
+
+// A kind whose ads step breaks down.
+class BrokenAdsVideo : public VPVideo {
+  public:
+    void doLocalAds() override { throw std::runtime_error("ads step broke"); }
+};
+
+}  // namespace
+
+TEST_F(VPMediaTest, AnExceptionInTheAdsStepIsReportedAsAnAdsFailure) {
+    auto media = std::make_shared<BrokenAdsVideo>();
+    auto episode = ns::make<VPEpisode>();
+    episode->episodeID = "ADS-X";
+    VPMediaCopyEpisode(*media, *episode, true);
+    media->episode = episode;
+    media->contentUrl = "http://127.0.0.1:9/pellix/ADS-X.m3u8";
+    media->brand = "001";
+    media->adId = "AD-1";
+    media->adTracking = "1";
+    media->admode = 2;
+    media->delegate(delegate);
+    auto outcome = start(media);
+    ASSERT_TRUE(finish(outcome));
+    EXPECT_EQ(outcome->successes, 0);
+    EXPECT_EQ(outcome->code(), 3009);
+    EXPECT_EQ(outcome->message, "Ad Service failure. Service returned an error");
+    EXPECT_EQ(delegate->failures, 1);
+    EXPECT_EQ(delegate->lastMessage, "Ad Service failure. Service returned an error");
+    // The stream was entitled: its asset URL stands.
+    EXPECT_EQ(media->authState(), VPMedia::kAuthorized);
+    EXPECT_NE(media->assetUrl.value_or("").find("sk-ADS-X"), std::string::npos);
 }
