@@ -52,29 +52,28 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
 }
 
 void OperationQueue::startMore() {
-    std::vector<Ref<Operation>> starting;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while (!waiting_.empty() && (max_ < 0 || running_ < max_)) {
-            starting.push_back(std::move(waiting_.front()));
-            waiting_.pop_front();
-            ++running_;
-        }
-    }
-    for (auto& op : starting) {
-        // Each operation runs on a thread of its own, as the HTTP layer expects.
+    std::lock_guard<std::mutex> lock(mutex_);
+    startMoreLocked();
+}
+
+void OperationQueue::startMoreLocked() {
+    while (!waiting_.empty() && (max_ < 0 || running_ < max_)) {
+        Ref<Operation> op = std::move(waiting_.front());
+        waiting_.pop_front();
+        ++running_;
+        // Each operation runs on a thread of its own, as the HTTP layer expects. The thread's last
+        // touch of the queue happens under its lock, so the destructor, which waits for running_
+        // to reach zero under the same lock, never frees the queue under a running thread.
         std::thread([this, op] {
             op->executing_ = true;
             if (!op->isCancelled()) op->main();
             op->executing_ = false;
             op->finished_ = true;
             if (op->completionBlock) op->completionBlock();
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                --running_;
-            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            --running_;
+            startMoreLocked();
             cv_.notify_all();
-            startMore();
         }).detach();
     }
 }

@@ -60,6 +60,7 @@ public:
 
 private:
     void startMore();
+    void startMoreLocked();
     std::string name_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
