@@ -286,3 +286,15 @@ TEST_F(VPPlayerFactoryTest, OverrideSeeksPassTheItemsRules) {
     }
     answer->player->cleanUp();
 }
+
+TEST_F(VPPlayerFactoryTest, AGeoAnswerWithoutStationsFailsTheChannelLookup) {
+    serveGeo(server(), "", 0);
+    Outcome<ns::Ref<VPChannels>> channels;
+    VPAPIManager::sharedInstance()->channelAPIForNetwork("001", "40.7", "-74.0", "10001", channels.success(),
+                                                         channels.failure());
+    ASSERT_TRUE(ns::testing::runUntil([&] { return channels.done(); }));
+    ASSERT_EQ(channels.failures, 1);
+    EXPECT_EQ(channels.error->code, 5005);
+    EXPECT_EQ(channels.message, "Geo has not returned any affiliates for this stream");
+    EXPECT_TRUE(server().requests("/vp2/ws/s/contents/2015/channels/*").empty());
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "devserver/streams/HlsStreams.h"
+#include "net/URL.h"
+#include "sdk/playback/VPClipPlayer.h"
 #include "sdk/playback/VPVideo.h"
 #include "sdk/playback/VPVideoPlayer.h"
 #include "sdk/playback/VPVideoPlayerItem.h"
@@ -258,4 +260,60 @@ TEST_F(VPVideoPlayerTest, TheSequenceRestartsOnlyWhenTheLastSessionEnds) {
     second->cleanUp();
     EXPECT_EQ(VPPlayer::getNextSequenceIndex(), 1);
     EXPECT_FALSE(second->mediaPlayerItem);
+}
+
+TEST_F(VPVideoPlayerTest, EachPlayerKeepsItsOwnBufferingState) {
+    auto first = makePlayer(video("BF1", 2));
+    auto second = makePlayer(video("BF2", 2));
+    ASSERT_TRUE(first && second);
+    for (const auto& player : {first, second}) player->mediaPlayerItem->seekingAllowable(true);
+    first->playWithTracking();
+    second->playWithTracking();
+    play(2);
+    PlaybackRecorder recorder;
+    // A jump far ahead lands where nothing has been fetched yet: each player runs dry on its own.
+    first->mediaPlayerItem->seekToTimeWithOverride(cm::Time::makeWithSeconds(300, 1), true);
+    EXPECT_TRUE(first->isBuffering());
+    EXPECT_FALSE(second->isBuffering());
+    second->mediaPlayerItem->seekToTimeWithOverride(cm::Time::makeWithSeconds(300, 1), true);
+    EXPECT_EQ(recorder.count("VIDEO_BUFFER_START"), 2);
+    settle();
+    EXPECT_EQ(recorder.count("VIDEO_BUFFER_END"), 2);
+    EXPECT_FALSE(first->isBuffering() || second->isBuffering());
+}
+
+TEST_F(VPVideoPlayerTest, AClipPlayerCountsItsProgressInSeconds) {
+    auto media = video("SHORT-CP1", 2);
+    media->assetUrl = media->contentUrl;
+    auto asset = av::URLAsset::URLAssetWithURL(*ns::URL::URLWithString(*media->assetUrl));
+    auto item = VPClipPlayerItem::playerItemWithAsset(asset, media);
+    ASSERT_TRUE(item);
+    auto player = VPPlayer::createWithPlayerItem<VPClipPlayer>(item);
+    player->currentVideo = media;  // an episode of 60,000 ms
+    watch(player);
+    settle();
+    PlaybackRecorder recorder;
+    player->play();
+    play(31);
+    // The first tracking ping, at 30 s of a 60 s clip: half of it.
+    EXPECT_EQ(recorder.count("VIDEO_PING"), 1);
+    EXPECT_EQ(recorder.count("VIDEO_COMPLETE_50"), 1);
+    EXPECT_EQ(recorder.count("VIDEO_COMPLETE_25") + recorder.count("VIDEO_COMPLETE_75") + recorder.count("VIDEO_END"),
+              0);
+    player->cleanUp();
+}
+
+TEST_F(VPVideoPlayerTest, AFailedAssetLoadIsReportedOnce) {
+    server().addFault("/player/assetinfo/*", devserver::Fault{.status = 500, .count = 1});
+    PlaybackRecorder recorder;
+    auto player = makePlayer(video("NOADS-AE1", 2));  // no pre-roll: the first play plays
+    ASSERT_TRUE(player);
+    player->mediaPlayerItem->seekingAllowable(true);
+    player->playWithTracking();
+    play(8);
+    auto requests = server().requests("/player/assetinfo/*");
+    ASSERT_GE(requests.size(), 2u);  // the failed one, then the same asset again at its next report
+    EXPECT_EQ(requests[0].path, requests[1].path);
+    EXPECT_EQ(recorder.count("VIDEO_ERROR"), 1);
+    player->cleanUp();
 }
