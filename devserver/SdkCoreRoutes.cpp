@@ -10,6 +10,7 @@
 #include "devserver/DevServer.h"
 #include "foundation/Clock.h"
 #include "foundation/Date.h"
+#include "foundation/Text.h"
 
 namespace {
 
@@ -26,28 +27,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(pos, from.size(), to);
 }
 
-std::string xmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string xmlEscape(const std::string& text) { return ns::escapeHTML(text); }
 
 // The back end's clock in the area's offset ("+0530": 5 h 30 min east), written the way the
 // services write their times.

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "foundation/Text.h"
+
 namespace devserver::catalogue {
 
 namespace {
@@ -125,29 +127,7 @@ std::string yyyymmdd(double unix, int offset) {
 
 // --- XML writing ---
 
-std::string esc(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string esc(const std::string& text) { return ns::escapeHTML(text); }
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 

@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Text.h"
 
 namespace ns {
 namespace {
@@ -18,24 +19,6 @@ std::string executableFolder() {
     if (n <= 0) return {};
     buffer.resize(std::size_t(n));
     return FileManager::deletingLastPathComponent(buffer);
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // UTF-16 (by its byte-order mark) to UTF-8; nullopt on a broken surrogate pair or an odd length.
@@ -58,7 +41,7 @@ std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             return std::nullopt;
         }
-        appendUtf8(out, u);
+        appendUTF8(out, u);
     }
     return out;
 }
@@ -204,12 +187,12 @@ class StringsParser {
                 }
                 if (unit >= 0xDC00 && unit <= 0xDFFF) {
                     if (!pendingHigh) return setError("unpaired surrogate in \\U escape");
-                    appendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+                    appendUTF8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
                     pendingHigh = 0;
                     continue;
                 }
                 if (pendingHigh) return setError("unpaired surrogate in \\U escape");
-                appendUtf8(out, unit);
+                appendUTF8(out, unit);
                 continue;
             }
             if (pendingHigh) return setError("unpaired surrogate in \\U escape");
@@ -246,7 +229,7 @@ class StringsParser {
                     unsigned v = unsigned(e - '0');
                     for (int i = 0; i < 2 && pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7'; ++i)
                         v = v * 8 + unsigned(s_[pos_++] - '0');
-                    appendUtf8(out, v & 0xFF);
+                    appendUTF8(out, v & 0xFF);
                     break;
                 }
                 default:

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "foundation/Text.h"
+
 namespace ns {
 
 namespace {
@@ -79,26 +81,6 @@ std::string runPrintf(const std::string& spec, auto value) {
     return out;
 }
 
-// Appends a UTF-8 encoding of a code point (for "%C"); invalid ones become U+FFFD.
-void appendCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string pad(std::string text, const Spec& spec) {
     if (spec.width < 0) return text;
     std::size_t len = codePointCount(text);
@@ -173,7 +155,7 @@ std::string formatOne(const Spec& spec, const FormatArg::Storage& arg) {
         }
         case 'C': {
             std::string out;
-            appendCodePoint(out, std::uint32_t(asSigned(arg)));
+            appendUTF8(out, std::uint32_t(asSigned(arg)));
             return pad(out, spec);
         }
         case 's':

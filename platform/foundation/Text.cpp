@@ -45,18 +45,6 @@ std::string toUtf8(const icu::UnicodeString& s) {
     return out;
 }
 
-void appendUtf8(std::string& out, UChar32 c) {
-    char buf[4];
-    std::int32_t n = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<std::uint8_t*>(buf), n, 4, c, error);
-    if (error) {
-        out += "\xEF\xBF\xBD";
-    } else {
-        out.append(buf, std::size_t(n));
-    }
-}
-
 template <class Pred>
 std::string trimWith(std::string_view text, Pred pred) {
     CodePoints it{text};
@@ -247,7 +235,7 @@ std::string capitalized(std::string_view text) {
     while (!it.done()) {
         UChar32 c = it.next();
         if (isWhitespace(c) || isNewline(c)) {
-            appendUtf8(out, c);
+            appendUTF8(out, std::uint32_t(c));
             wordStart = true;
             continue;
         }
@@ -431,6 +419,25 @@ std::optional<std::string> removePercentEscapes(std::string_view text) {
     return out;
 }
 
+void appendUTF8(std::string& out, std::uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
 std::string escapeHTML(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -492,7 +499,7 @@ std::string unescapeHTML(std::string_view text) {
                 cp = cp * (hex ? 16 : 10) + std::uint32_t(v);
             }
             if (ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                appendUtf8(out, UChar32(cp));
+                appendUTF8(out, std::uint32_t(cp));
                 done = true;
             }
         } else {

@@ -92,6 +92,9 @@ std::string percentEncodeComponent(std::string_view text);
 // not valid UTF-8.
 std::optional<std::string> removePercentEscapes(std::string_view text);
 
+// Appends the UTF-8 encoding of a code point; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void appendUTF8(std::string& out, std::uint32_t codePoint);
+
 // & < > " ' as &amp; &lt; &gt; &quot; &#39;.
 std::string escapeHTML(std::string_view text);
 // Undoes &amp; &lt; &gt; &quot; &apos; &nbsp; (as a plain space) and numeric references (&#39; &#x27;).

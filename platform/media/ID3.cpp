@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/Text.h"
+
 namespace av {
 
 namespace {
@@ -27,24 +29,6 @@ std::vector<std::uint8_t> resync(const std::uint8_t* p, std::size_t n) {
     return out;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Decodes one string in `encoding` from [p, end), stopping at its terminator; `next` is set past
 // the terminator (or to end).
 std::string decodeString(int encoding, const std::uint8_t* p, const std::uint8_t* end, const std::uint8_t** next) {
@@ -54,7 +38,7 @@ std::string decodeString(int encoding, const std::uint8_t* p, const std::uint8_t
         if (encoding == 3) {
             out.assign(reinterpret_cast<const char*>(p), std::size_t(stop - p));
         } else {
-            for (const std::uint8_t* q = p; q < stop; ++q) appendUtf8(out, *q);
+            for (const std::uint8_t* q = p; q < stop; ++q) ns::appendUTF8(out, *q);
         }
         *next = stop < end ? stop + 1 : end;
         return out;
@@ -81,14 +65,14 @@ std::string decodeString(int encoding, const std::uint8_t* p, const std::uint8_t
             std::uint32_t low = bigEndian ? (std::uint32_t(q[0]) << 8) | q[1] : (std::uint32_t(q[1]) << 8) | q[0];
             if (low >= 0xDC00 && low < 0xE000) {
                 q += 2;
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ns::appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 continue;
             }
             unit = 0xFFFD;
         } else if (unit >= 0xD800 && unit < 0xE000) {
             unit = 0xFFFD;
         }
-        appendUtf8(out, unit);
+        ns::appendUTF8(out, unit);
     }
     *next = end;
     return out;

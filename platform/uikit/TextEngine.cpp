@@ -12,6 +12,7 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "foundation/Text.h"
 
 namespace ui::detail {
 
@@ -23,28 +24,7 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string xmlEscape(const std::string& s) { return ns::escapeHTML(s); }
 }  // namespace
 
 TextEngine& TextEngine::shared() {

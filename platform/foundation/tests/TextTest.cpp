@@ -270,3 +270,24 @@ TEST(Text, LinkDetection) {
 }
 
 }  // namespace
+
+TEST(Text, AppendUTF8EncodesCodePointsAndReplacesInvalidOnes) {
+    struct Case {
+        std::uint32_t codePoint;
+        std::string utf8;
+    };
+    const std::vector<Case> cases = {
+        {0x41, "A"},
+        {0xE9, "\xC3\xA9"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0xD800, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePoint);
+        std::string out;
+        ns::appendUTF8(out, c.codePoint);
+        EXPECT_EQ(out, c.utf8);
+    }
+}
