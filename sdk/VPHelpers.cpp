@@ -10,8 +10,9 @@
 
 namespace {
 
-std::mutex gDeviceMutex;
-VPDeviceInfo gDevice;
+// Never destroyed: requests on worker threads may read them while the process exits.
+std::mutex& gDeviceMutex = *new std::mutex;
+VPDeviceInfo& gDevice = *new VPDeviceInfo;
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;

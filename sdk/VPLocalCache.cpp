@@ -191,8 +191,9 @@ bool hasInfoSuffix(const std::string& name) {
     return name.size() >= 5 && name.compare(name.size() - 5, 5, ".info") == 0;
 }
 
-std::mutex gSharedMutex;
-ns::Ref<VPLocalCache> gShared;
+// Never destroyed: operations still running on worker threads at exit use them.
+std::mutex& gSharedMutex = *new std::mutex;
+ns::Ref<VPLocalCache>& gShared = *new ns::Ref<VPLocalCache>;
 
 }  // namespace
 

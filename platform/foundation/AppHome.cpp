@@ -5,8 +5,9 @@
 
 namespace ns {
 namespace {
-std::mutex gMutex;
-std::string gHome;
+// Never destroyed: worker threads may ask for the home while the process exits.
+std::mutex& gMutex = *new std::mutex;
+std::string& gHome = *new std::string;
 }  // namespace
 
 std::string applicationHome() {

@@ -10,8 +10,9 @@ namespace http {
 
 namespace {
 
-std::mutex gDecoderMutex;
-Client::ImageDecoder gImageDecoder;
+// Never destroyed: transfers still running on worker threads at exit use them.
+std::mutex& gDecoderMutex = *new std::mutex;
+Client::ImageDecoder& gImageDecoder = *new Client::ImageDecoder;
 
 bool looksLikeImage(const ns::Data& data) {
     auto v = data.view();

@@ -174,19 +174,28 @@ URLCache::URLCache(std::size_t memoryCapacity, std::size_t diskCapacity, std::st
 URLCache::~URLCache() = default;
 
 namespace {
-std::mutex gSharedMutex;
-Ref<URLCache> gShared;
+// Never destroyed: transfers still running on worker threads at exit read it.
+struct SharedCache {
+    std::mutex mutex;
+    Ref<URLCache> cache;
+};
+SharedCache& shared() {
+    static SharedCache* s = new SharedCache();
+    return *s;
+}
 }  // namespace
 
 Ref<URLCache> URLCache::sharedURLCache() {
-    std::lock_guard lock(gSharedMutex);
-    if (!gShared) gShared = make<URLCache>(0, 0, "");
-    return gShared;
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (!s.cache) s.cache = make<URLCache>(0, 0, "");
+    return s.cache;
 }
 
 void URLCache::setSharedURLCache(Ref<URLCache> cache) {
-    std::lock_guard lock(gSharedMutex);
-    gShared = std::move(cache);
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.cache = std::move(cache);
 }
 
 void URLCache::resetForTesting() { setSharedURLCache(nullptr); }
