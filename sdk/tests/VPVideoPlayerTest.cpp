@@ -311,6 +311,8 @@ TEST_F(VPVideoPlayerTest, AFailedAssetLoadIsReportedOnce) {
     player->mediaPlayerItem->seekingAllowable(true);
     player->playWithTracking();
     play(8);
+    // The second request leaves on a worker thread; wait for it to reach the server.
+    ns::testing::runUntil([&] { return server().requests("/player/assetinfo/*").size() >= 2; });
     auto requests = server().requests("/player/assetinfo/*");
     ASSERT_GE(requests.size(), 2u);  // the failed one, then the same asset again at its next report
     EXPECT_EQ(requests[0].path, requests[1].path);
