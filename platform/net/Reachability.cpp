@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "foundation/Dispatch.h"
@@ -22,9 +24,6 @@ namespace net {
 
 namespace {
 
-// An address reached through the default route; connecting a UDP socket to it sends nothing.
-constexpr const char* kAnyRouteProbe = "192.0.2.1";
-
 std::mutex gMutex;
 std::optional<NetworkStatus> gForced;
 double gPollInterval = 2.0;
@@ -34,6 +33,36 @@ bool isMobileInterface(const std::string& name) {
     for (const char* prefix : {"ww", "rmnet", "ccmni", "pdp_ip"})
         if (name.rfind(prefix, 0) == 0) return true;
     return false;
+}
+
+// The interface of the IPv4 default route, from the kernel's routing table; empty when there is none.
+std::string defaultRouteInterface() {
+    std::ifstream table("/proc/net/route");
+    std::string line;
+    std::getline(table, line);  // column titles
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string name, destination, gateway;
+        unsigned flags = 0;
+        if (!(fields >> name >> destination >> gateway >> std::hex >> flags)) continue;
+        if (destination == "00000000" && (flags & 0x1 /* RTF_UP */)) return name;
+    }
+    return {};
+}
+
+NetworkStatus interfaceStatus(const std::string& name) {
+    NetworkStatus status = NotReachable;
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0) return NotReachable;
+    for (ifaddrs* i = interfaces; i; i = i->ifa_next) {
+        if (name != i->ifa_name) continue;
+        if ((i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING)) {
+            status = isMobileInterface(name) ? ReachableViaWWAN : ReachableViaWiFi;
+            break;
+        }
+    }
+    freeifaddrs(interfaces);
+    return status;
 }
 
 bool sameAddress(const sockaddr* a, const sockaddr* b) {
@@ -61,11 +90,15 @@ struct Reachability::State {
 };
 
 NetworkStatus Reachability::machineStatus(const std::string& hostName) {
+    // Without a host, the question is whether the machine has a default route at all.
+    if (hostName.empty()) {
+        std::string name = defaultRouteInterface();
+        return name.empty() ? NotReachable : interfaceStatus(name);
+    }
     addrinfo hints{};
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
-    const std::string host = hostName.empty() ? kAnyRouteProbe : hostName;
-    if (getaddrinfo(host.c_str(), "9", &hints, &found) != 0 || !found) return NotReachable;
+    if (getaddrinfo(hostName.c_str(), "9", &hints, &found) != 0 || !found) return NotReachable;
 
     NetworkStatus status = NotReachable;
     sockaddr_storage local{};
