@@ -1,5 +1,6 @@
 #include "foundation/Dispatch.h"
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <thread>
@@ -16,6 +17,64 @@ struct CurrentQueueScope {
     explicit CurrentQueueScope(const Queue* q) : previous(tCurrentQueue) { tCurrentQueue = q; }
     ~CurrentQueueScope() { tCurrentQueue = previous; }
 };
+
+// The unfinished blocks of the global and serial queues, and those of them waiting on a semaphore
+// or group. Tests read it to know when nothing is left to do but move the clock; the application
+// only pays for the counting.
+struct ParkedWait {
+    std::mutex* mutex;                   // the waited primitive's
+    const std::function<bool()>* ready;  // read under *mutex
+    double deadline;
+};
+
+struct Ledger {
+    std::mutex mutex;
+    std::size_t unfinished = 0;
+    std::vector<const ParkedWait*> parked;
+    std::atomic<std::uint64_t> stamp{0};
+};
+
+Ledger& ledger() {
+    static Ledger* l = new Ledger();  // never destroyed: pool threads finish blocks during exit
+    return *l;
+}
+
+void blockSubmitted() {
+    auto& l = ledger();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    ++l.unfinished;
+    ++l.stamp;
+}
+
+void blockFinished() {
+    auto& l = ledger();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    --l.unfinished;
+    ++l.stamp;
+}
+
+// Clock::waitUntil, with a block of a global or serial queue noted as parked while it waits.
+bool waitParked(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                const std::function<bool()>& ready) {
+    if (!tCurrentQueue) return Clock::waitUntil(lock, cv, deadline, ready);
+    ParkedWait wait{lock.mutex(), &ready, deadline};
+    auto& l = ledger();
+    {
+        std::lock_guard<std::mutex> guard(l.mutex);
+        l.parked.push_back(&wait);
+        ++l.stamp;
+    }
+    struct Unpark {
+        Ledger& l;
+        const ParkedWait* wait;
+        ~Unpark() {
+            std::lock_guard<std::mutex> guard(l.mutex);
+            l.parked.erase(std::find(l.parked.begin(), l.parked.end(), wait));
+            ++l.stamp;
+        }
+    } unpark{l, &wait};
+    return Clock::waitUntil(lock, cv, deadline, ready);
+}
 
 // Worker threads shared by the global and serial queues. A block may wait on a semaphore, so the
 // pool grows when every worker is busy rather than queueing behind a blocked one.
@@ -76,9 +135,14 @@ class GlobalQueue : public Queue {
 public:
     explicit GlobalQueue(std::string label) : label_(std::move(label)) {}
     void async(Block block) override {
-        pool().submit([this, block = std::move(block)] {
-            CurrentQueueScope scope(this);
-            block();
+        blockSubmitted();
+        pool().submit([this, block = std::move(block)]() mutable {
+            {
+                CurrentQueueScope scope(this);
+                Block run = std::move(block);
+                run();
+            }
+            blockFinished();
         });
     }
     const std::string& label() const override { return label_; }
@@ -92,6 +156,7 @@ class SerialQueue : public Queue {
 public:
     explicit SerialQueue(std::string label) : label_(std::move(label)) {}
     void async(Block block) override {
+        blockSubmitted();
         bool start = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -121,6 +186,8 @@ private:
                 blocks_.pop_front();
             }
             block();
+            block = nullptr;  // what it held goes before it counts as finished
+            blockFinished();
         }
     }
     std::string label_;
@@ -171,10 +238,25 @@ void async(const QueueRef& queue, Block block) { queue->async(std::move(block));
 
 void after(double delay, const QueueRef& queue, Block block) { queue->after(delay, std::move(block)); }
 
+Activity activity() {
+    auto& l = ledger();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    double now = Clock::now();
+    std::size_t parked = 0;
+    for (const ParkedWait* wait : l.parked) {
+        if (wait->deadline <= now) continue;  // timed out: it is about to run on
+        // A primitive in use by another thread is changing: count its waiter as busy.
+        std::unique_lock<std::mutex> primitive(*wait->mutex, std::try_to_lock);
+        if (primitive.owns_lock() && !(*wait->ready)()) ++parked;
+    }
+    return Activity{l.unfinished - parked, l.stamp.load()};
+}
+
 void Semaphore::signal() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++value_;
+        ++ledger().stamp;
     }
     cv_.notify_all();
 }
@@ -182,7 +264,7 @@ void Semaphore::signal() {
 bool Semaphore::wait(double timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     double deadline = timeout >= Clock::kForever / 2 ? Clock::kForever : Clock::now() + timeout;
-    if (!Clock::waitUntil(lock, cv_, deadline, [this] { return value_ > 0; })) return false;
+    if (!waitParked(lock, cv_, deadline, [this] { return value_ > 0; })) return false;
     --value_;
     return true;
 }
@@ -198,6 +280,7 @@ void Group::leave() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (count_ > 0) --count_;
         if (count_ == 0) ready.swap(notifications_);
+        ++ledger().stamp;
     }
     cv_.notify_all();
     for (auto& [q, b] : ready) q->async(std::move(b));
@@ -225,7 +308,7 @@ void Group::notify(const QueueRef& queue, Block block) {
 bool Group::wait(double timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     double deadline = timeout >= Clock::kForever / 2 ? Clock::kForever : Clock::now() + timeout;
-    return Clock::waitUntil(lock, cv_, deadline, [this] { return count_ == 0; });
+    return waitParked(lock, cv_, deadline, [this] { return count_ == 0; });
 }
 
 std::shared_ptr<TimerSource> TimerSource::create(const QueueRef& queue, double interval, Block handler,

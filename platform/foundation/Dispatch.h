@@ -1,8 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,17 @@ QueueRef createSerial(const std::string& label);
 
 void async(const QueueRef& queue, Block block);
 void after(double delay, const QueueRef& queue, Block block);
+
+// The global and serial queues' work as a quiescence check sees it (ns::testing::runUntilQuiet).
+struct Activity {
+    // Blocks submitted and not yet finished, leaving out those parked in a semaphore or group wait
+    // that cannot end before the clock moves or another thread signals.
+    std::size_t busyBlocks = 0;
+    // Moves whenever a block is submitted or finishes, parks or unparks, and at every signal, so a
+    // hand-over between two looks is seen.
+    std::uint64_t stamp = 0;
+};
+Activity activity();
 
 // dispatch_once.
 struct OnceFlag {

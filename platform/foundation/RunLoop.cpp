@@ -21,6 +21,7 @@ struct RunLoop::Impl {
     std::map<std::pair<double, TimerId>, Task> timers;
     std::unordered_map<TimerId, double> timerTimes;
     TimerId nextId = 1;
+    std::uint64_t posts = 0;
     std::thread::id mainThread = std::this_thread::get_id();
     int stopRequests = 0;
 };
@@ -47,6 +48,7 @@ void RunLoop::post(Task task) {
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->posted.push_back(std::move(task));
+        ++impl_->posts;
     }
     impl_->cv.notify_all();
 }
@@ -227,6 +229,11 @@ std::size_t RunLoop::pendingTasks() const {
 std::size_t RunLoop::pendingTimers() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->timers.size();
+}
+
+std::uint64_t RunLoop::workStamp() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->posts + impl_->nextId;
 }
 
 void RunLoop::resetForTesting() {

@@ -55,6 +55,9 @@ public:
     // Number of posted tasks not yet run and of pending timers.
     std::size_t pendingTasks() const;
     std::size_t pendingTimers() const;
+    // Moves whenever a task is posted or a timer scheduled, from any thread: a quiescence check
+    // compares it before and after looking at the other threads' work, to see a hand-over between.
+    std::uint64_t workStamp() const;
 
     // Drops every posted task and timer, clears the stop flag and rebinds to the calling thread.
     void resetForTesting();

@@ -28,6 +28,16 @@ bool runUntil(const std::function<bool()>& done, double realLimit = 10.0);
 // Moves virtual time forward, running every timer and delayed call that falls due, in time order.
 void advance(double seconds);
 
+// Whether the runtime has nothing left to do until the clock moves: no posted task or due timer on
+// the main loop, and no block of a global or serial queue queued or running, except one parked in a
+// semaphore or group wait that only the clock or another thread can end. `alsoQuiet` adds what the
+// runtime cannot see (transfers, operation queues); the answer holds only if no work changed hands
+// while it looked. Call it on the main thread.
+bool isQuiet(const std::function<bool()>& alsoQuiet = {});
+// Turns the main loop until isQuiet(alsoQuiet) holds, for at most `realLimit` real seconds.
+// Returns whether it did.
+bool runUntilQuiet(const std::function<bool()>& alsoQuiet = {}, double realLimit = 10.0);
+
 // The base fixture of tests that use the runtime.
 class Test : public ::testing::Test {
 protected:
