@@ -123,8 +123,7 @@ class PlaybackTest : public SdkTest {
         });
     }
     void TearDown() override {
-        ns::testing::runUntil([] { return ns::URLConnection::activeTransfers() == 0; });
-        ns::testing::runUntilIdle();
+        ns::testing::runUntilQuiet(outsideTheRuntimeIsQuiet);
         VPEventPlayer::resetManagerEventItemsForTesting();
         watchedItems().clear();
         SdkTest::TearDown();
@@ -157,22 +156,19 @@ class PlaybackTest : public SdkTest {
                                                          {"adobe_requestor_id", "QRL"},
                                                          {"adobe_resource_id", "resource"}});
     }
-    // Lets every transfer finish without moving the clock: the players' segments and playlists and
-    // the library's requests (which may start more of each when they end).
+    // What the runtime's own quiescence check cannot see: transfers on their own threads, the
+    // library's HTTP queue, and players' items between their steps.
+    static bool outsideTheRuntimeIsQuiet() {
+        if (ns::URLConnection::activeTransfers() != 0) return false;
+        if (VPHttpSync::getSharedInstance()->sharedHttpQue()->operationCount() != 0) return false;
+        for (const auto& weak : watchedItems())
+            if (auto item = weak.lock(); item && item->isLoading()) return false;
+        return true;
+    }
+    // Lets all work in flight finish without moving the clock: transfers, the hops of their
+    // results through the queues and the main loop, and what those start in turn.
     static void settle() {
-        auto quiet = [] {
-            if (ns::URLConnection::activeTransfers() != 0) return false;
-            if (VPHttpSync::getSharedInstance()->sharedHttpQue()->operationCount() != 0) return false;
-            for (const auto& weak : watchedItems())
-                if (auto item = weak.lock(); item && item->isLoading()) return false;
-            return true;
-        };
-        for (int round = 0; round < 5; ++round) {
-            ns::testing::runUntilIdle();
-            ns::testing::runUntil(quiet);
-            ns::testing::runUntilIdle();
-            if (quiet()) break;
-        }
+        EXPECT_TRUE(ns::testing::runUntilQuiet(outsideTheRuntimeIsQuiet)) << "work still in flight";
     }
     // Items whose transfers settle() waits for.
     static std::vector<ns::Weak<av::PlayerItem>>& watchedItems() {

@@ -63,6 +63,8 @@ class VPLivePlayerTest : public PlaybackTest {
             play(step, step);
             for (const auto& media : delegate->waiting) media->authorizeMediaWithAuthToken(providerToken());
             delegate->waiting.clear();
+            // The answers' road (authorisation, a fresh item) ends before the clock moves on.
+            settle();
         }
     }
 
