@@ -24,19 +24,18 @@ class MediaTest : public ns::testing::Test {
         ASSERT_TRUE(server.start());
     }
     void TearDown() override {
-        ns::testing::runUntil([] { return ns::URLConnection::activeTransfers() == 0; });
-        ns::testing::runUntilIdle();
+        ns::testing::runUntilQuiet([] { return ns::URLConnection::activeTransfers() == 0; });
         server.stop();
         ns::testing::Test::TearDown();
     }
 
     ns::URL url(const std::string& pathAndQuery) const { return *ns::URL::URLWithString(server.url(pathAndQuery)); }
 
-    // Lets the item's transfers finish (real time) without moving the clock.
+    // Lets the item's transfers finish (real time) without moving the clock, with their results
+    // carried through the queues to the main loop and whatever those start in turn.
     static void settle(const ns::Ref<av::PlayerItem>& item) {
-        ns::testing::runUntilIdle();
-        ns::testing::runUntil([&] { return !item->isLoading(); });
-        ns::testing::runUntilIdle();
+        EXPECT_TRUE(ns::testing::runUntilQuiet(
+            [&] { return ns::URLConnection::activeTransfers() == 0 && !item->isLoading(); }));
     }
     // Plays `seconds` of clock time in steps, letting the network keep up between them.
     static void play(const ns::Ref<av::PlayerItem>& item, double seconds, double step = 1.0) {
