@@ -1,10 +1,72 @@
 #include "storage/PERPersistentStorageInternal.h"
 
+#include <cmath>
+#include <string_view>
+
+#include "foundation/Text.h"
 #include "storage/PERSerializerFactory.h"
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The store file's format cannot carry everything a value may hold. A value it cannot carry, once in
+// the map, would make every later save fail (or, for a date the reader cannot parse, make the whole
+// file unreadable at the next launch), so such values are refused like any other non-compliant one.
+
+// The file's reader follows a limited depth of elements; values sit two levels below its root.
+constexpr int kMaxNesting = 200;
+
+// Years 0000 to 9999: the four-digit years that the file's dates are written and read with.
+constexpr double kFirstWritableDate = -62167219200.0;  // 0000-01-01T00:00:00Z
+constexpr double kLastWritableDate = 253402300799.0;   // 9999-12-31T23:59:59Z
+
+// Valid UTF-8 without the control characters (tab, line feed and carriage return aside) and the two
+// non-characters U+FFFE and U+FFFF that XML cannot hold.
+bool isWritableText(std::string_view text) {
+    if (!ns::isValidUTF8(text)) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r') return false;
+        if (p[i] == 0xEF && i + 2 < text.size() && p[i + 1] == 0xBF && (p[i + 2] & 0xFE) == 0xBE) return false;
+    }
+    return true;
 }
+
+bool isWritableDate(const ns::Date& date) {
+    double seconds = std::floor(date.timeIntervalSince1970());
+    // A date that is no number is written as the epoch: lossy, but the file stays readable.
+    return !std::isfinite(seconds) || (seconds >= kFirstWritableDate && seconds <= kLastWritableDate);
+}
+
+bool isCompliant(const ns::Value& value, int depth) {
+    switch (value.type()) {
+        case ns::Value::Type::String:
+            return isWritableText(*value.stringPtr());
+        case ns::Value::Type::Date:
+            return isWritableDate(*value.datePtr());
+        case ns::Value::Type::Bool:
+        case ns::Value::Type::Integer:
+        case ns::Value::Type::Double:
+            return true;
+        case ns::Value::Type::Array:
+            if (depth >= kMaxNesting) return false;
+            for (const auto& item : *value.arrayPtr()) {
+                if (!isCompliant(item, depth + 1)) return false;
+            }
+            return true;
+        case ns::Value::Type::Dictionary:
+            if (depth >= kMaxNesting) return false;
+            // Keys are texts by construction; only whether the file can carry them is checked.
+            for (const auto& [key, item] : *value.dictionaryPtr()) {
+                if (!isWritableText(key) || !isCompliant(item, depth + 1)) return false;
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 ns::Ref<PERPersistentStorageInternal> PERPersistentStorageInternal::sharedInstance() {
     static const ns::Ref<PERPersistentStorageInternal> instance = ns::make<PERPersistentStorageInternal>();
@@ -13,28 +75,7 @@ ns::Ref<PERPersistentStorageInternal> PERPersistentStorageInternal::sharedInstan
 
 PERPersistentStorageInternal::PERPersistentStorageInternal() { data_.set(kReservedCategory, ns::Dictionary()); }
 
-bool PERPersistentStorageInternal::isTypeCompliant(const ns::Value& value) {
-    switch (value.type()) {
-        case ns::Value::Type::String:
-        case ns::Value::Type::Bool:
-        case ns::Value::Type::Integer:
-        case ns::Value::Type::Double:
-        case ns::Value::Type::Date:
-            return true;
-        case ns::Value::Type::Array:
-            for (const auto& item : *value.arrayPtr()) {
-                if (!isTypeCompliant(item)) return false;
-            }
-            return true;
-        case ns::Value::Type::Dictionary:
-            for (const auto& [key, item] : *value.dictionaryPtr()) {
-                if (!isTypeCompliant(item)) return false;
-            }
-            return true;
-        default:
-            return false;
-    }
-}
+bool PERPersistentStorageInternal::isTypeCompliant(const ns::Value& value) { return isCompliant(value, 0); }
 
 bool PERPersistentStorageInternal::isCompliantMutableType(const ns::Value& value) {
     return value.isDictionary() || value.isArray() || value.isString();

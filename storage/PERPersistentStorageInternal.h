@@ -42,8 +42,10 @@ class PERPersistentStorageInternal : public ns::Object {
     // Puts an empty map under the name, replacing any.
     void newCategory(const std::string& category);
 
-    // A string, a number, a date, or an array or dictionary of compliant values, to any depth.
-    // Nil, the null marker, binary data and objects are refused.
+    // A string, a number, a date, or an array or dictionary of compliant values. Nil, the null
+    // marker, binary data and objects are refused, and so is what the store file cannot carry and
+    // read back: text that is not valid UTF-8 or holds control characters (tab, line feed and
+    // carriage return aside), dates outside the years 0000 to 9999, nesting deeper than 200 levels.
     static bool isTypeCompliant(const ns::Value& value);
     static bool isCompliantMutableType(const ns::Value& value);
 

@@ -13,6 +13,13 @@ using ns::Value;
 
 class PERPersistentStorageTest : public StorageTest {};
 
+// A number inside `levels` arrays.
+Value deepArray(int levels) {
+    Value value = 1;
+    for (int i = 0; i < levels; ++i) value = ns::Array{value};
+    return value;
+}
+
 TEST_F(PERPersistentStorageTest, AFreshStoreHoldsNothing) {
     store()->load();
     for (int key = 0; key <= 42; ++key) {
@@ -53,6 +60,9 @@ TEST_F(PERPersistentStorageTest, EveryValueTypeRoundTripsThroughTheFile) {
         {"dictionary", 17, ns::Dictionary{{"home", ns::Date::fromUnix(1420488000)}, {"live", ns::Dictionary{}}}},
         {"empty array", 13, ns::Array{}},
         {"unicode", 25, "caf\u00E9 \U0001F600 <&>"},
+        {"tab, line feed, carriage return", 7, "a\tb\nc\rd"},
+        {"first writable date", 10, ns::Date::fromUnix(-62167219200.0)},  // 0000-01-01
+        {"last writable date", 19, ns::Date::fromUnix(253402300799.0)},   // 9999-12-31T23:59:59
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +89,16 @@ TEST_F(PERPersistentStorageTest, RefusesValuesThatAreNotCompliant) {
         {"data deep inside", ns::Dictionary{{"a", ns::Array{1, ns::Dictionary{{"b", ns::Data()}}}}}},
         {"null inside", ns::Array{Value::null()}},
         {"object", Value(ns::make<ns::Object>())},
+        // What the file cannot carry or read back is refused as well: kept in memory, it would make
+        // every later save fail, or the whole file unreadable at the next launch.
+        {"control character", "a\x01b"},
+        {"nul inside a text", std::string("a\0b", 3)},
+        {"invalid UTF-8 inside", ns::Array{"ok", "caf\xE9"}},
+        {"non-character U+FFFF", "a\uFFFF"},
+        {"control character in a dictionary key", ns::Dictionary{{"k\x02", 1}}},
+        {"date in the year 10000", ns::Date::fromUnix(253402300800.0)},
+        {"date before the year 0", ns::Date::fromUnix(-62167219201.0)},
+        {"nested too deeply", deepArray(300)},
     };
     std::string before = ns::FileManager::defaultManager().contentsAtPath(storePath())->toString();
     for (const auto& [name, value] : cases) {
@@ -92,6 +112,20 @@ TEST_F(PERPersistentStorageTest, RefusesValuesThatAreNotCompliant) {
         EXPECT_EQ(store()->getObjectFromKeyName(4), Value("kept"));
     }
     EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(storePath())->toString(), before);
+    // The refusals left nothing behind that would stop the next change from being saved.
+    ASSERT_TRUE(store()->setObject("next", 25, &error));
+    restart();
+    EXPECT_EQ(store()->getObjectFromKeyName(4), Value("kept"));
+    EXPECT_EQ(store()->getObjectFromKeyName(25), Value("next"));
+}
+
+TEST_F(PERPersistentStorageTest, NestingUpToTheLimitIsKept) {
+    auto error = PERVexloError::create();
+    ASSERT_TRUE(store()->setObject(deepArray(199), 31, &error));
+    restart();
+    EXPECT_EQ(store()->getObjectFromKeyName(31), deepArray(199));
+    EXPECT_FALSE(store()->setObject(deepArray(201), 31, &error));
+    EXPECT_EQ(error->code, 3);
 }
 
 TEST_F(PERPersistentStorageTest, UnknownKeysAnswerNothingAndSaveNothing) {
