@@ -232,8 +232,17 @@ void VPAPIManager::videoAPIForNetwork(const Text& network, std::optional<ns::Dat
                 "valid network id is required");
         return;
     }
-    // Only a syndication partner has a partner video list; say so instead of calling nothing.
+    // Only a syndication partner has a partner video list. Outside partner mode the checks of the
+    // plain video lookup still come first, so a missing "videos" entry is named as such; then the
+    // call says why it sent nothing instead of calling nothing.
     if (!partner) {
+        auto config = configuration();
+        ns::Value videos = config ? config->webserviceBundleForName("videos") : ns::Value();
+        if (videos.count() == 0 || !videos["url"].isString()) {
+            failure(VPOrvelVexloError::videoAPICreationFailed("service could not be initialized"),
+                    "video service could not derive proper path");
+            return;
+        }
         failure(VPOrvelVexloError::videoAPICreationFailed("service could not be initialized"),
                 "partner video service requires a syndication partner");
         return;

@@ -152,6 +152,13 @@ TEST_F(VPAPIManagerContentTest, PartnerLookupsInPartnerMode) {
 }
 
 TEST_F(VPAPIManagerContentTest, PartnerLookupsOutsidePartnerModeFail) {
+    // Without a configuration the plain video lookup's path check is the first to fail.
+    Outcome<ns::Ref<VPVideos>> unconfigured;
+    facade()->videoAPIForNetwork("001", std::nullopt, std::nullopt, unconfigured.success(), unconfigured.failure());
+    ASSERT_EQ(unconfigured.failures, 1);
+    EXPECT_EQ(unconfigured.error->code, 6001);
+    EXPECT_EQ(unconfigured.message, "video service could not derive proper path");
+
     install();
     Outcome<ns::Ref<VPVideos>> videos;
     facade()->videoAPIForNetwork("001", std::nullopt, std::nullopt, videos.success(), videos.failure());
