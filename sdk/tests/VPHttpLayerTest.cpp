@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "net/URLCache.h"
 #include "sdk/VPHttpOperation.h"
 #include "sdk/VPHttpResponse.h"
 #include "sdk/VPHttpSync.h"
@@ -101,6 +104,93 @@ TEST_F(VPHttpLayerTest, FormPostKeepsItsContentTypeAndTheReplyFormatSetsAccept) 
     EXPECT_EQ(journal[0].header("Accept"), "application/xml");
     EXPECT_EQ(journal[0].header("User-Agent"), "QuorloTest/1.0");
     EXPECT_EQ(journal[0].field("zip"), "a b&c");
+}
+
+TEST_F(VPHttpLayerTest, HeadersFollowTheMethodAndTheReplyFormat) {
+    server().route("*", "/headers", [](const devserver::Request&) { return devserver::Response::xml("<ok/>"); });
+    struct Case {
+        const char* name;
+        int method;
+        std::optional<std::string> format;
+        bool withParam;
+        std::optional<std::string> contentType, accept;
+    };
+    std::vector<Case> cases = {
+        {"GET xml", VPHttpRequest::GET, "xml", false, "application/xml", "application/xml"},
+        {"GET json", VPHttpRequest::GET, "json", false, "application/json", "application/json"},
+        {"GET without a format", VPHttpRequest::GET, std::nullopt, false, std::nullopt, std::nullopt},
+        {"GET with another format", VPHttpRequest::GET, "html", false, std::nullopt, std::nullopt},
+        {"POST without parameters", VPHttpRequest::POST, std::nullopt, false, std::nullopt, std::nullopt},
+        {"POST json form", VPHttpRequest::POST, "json", true, "application/x-www-form-urlencoded", "application/json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clearJournal();
+        auto request = VPHttpRequest::initWithUrl(server().url("/headers"));
+        request->method = c.method;
+        request->responseFormat = c.format;
+        if (c.withParam) request->setParamWithKey(std::string("a"), "1");
+        EXPECT_EQ(send(request)->received, 1);
+        auto journal = server().requests("/headers");
+        ASSERT_EQ(journal.size(), 1u);
+        EXPECT_EQ(journal[0].method, c.method == VPHttpRequest::POST ? "POST" : "GET");
+        // The request as the layer builds it; on the wire, a POST without a body may still get a
+        // Content-Type from the transfer library.
+        auto built = VPHttpOperation::initWithRequest(request)->makeRequest();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->valueForHTTPHeaderField("Content-Type"), c.contentType);
+        EXPECT_EQ(built->valueForHTTPHeaderField("Content-Length").has_value(), c.withParam);
+        if (!(c.method == VPHttpRequest::POST && !c.withParam))
+            EXPECT_EQ(journal[0].header("Content-Type"), c.contentType);
+        // Without a reply format the transfer library's own Accept goes out, whatever it is.
+        if (c.accept)
+            EXPECT_EQ(journal[0].header("Accept"), c.accept);
+        else
+            EXPECT_EQ(journal[0].header("Accept").value_or("").find("application/"), std::string::npos);
+        EXPECT_EQ(journal[0].body, c.withParam ? "a=1" : "");
+    }
+}
+
+TEST_F(VPHttpLayerTest, AtMostThreeRequestsRunAtOnce) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    server().route("GET", "/held", [released, arrived](const devserver::Request&) {
+        ++*arrived;
+        released.wait();
+        return devserver::Response::xml("<ok/>");
+    });
+    std::vector<std::shared_ptr<Recorder>> recorders;
+    for (int i = 0; i < 5; ++i) {
+        recorders.push_back(std::make_shared<Recorder>());
+        VPHttpSync::getSharedInstance()->sendOperation(
+            VPHttpOperation::initWithRequest(VPHttpRequest::initWithUrl(server().url("/held")), 5, recorders.back()));
+    }
+    ASSERT_TRUE(ns::testing::runUntil([&] { return arrived->load() == 3; }));
+    // The other two wait for a slot of the queue.
+    ns::testing::runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(arrived->load(), 3);
+    release.set_value();
+    ASSERT_TRUE(ns::testing::runUntil([&] {
+        for (auto& r : recorders)
+            if (r->total() == 0) return false;
+        return true;
+    }));
+    EXPECT_EQ(arrived->load(), 5);
+    for (auto& r : recorders) EXPECT_EQ(r->received, 1);
+}
+
+TEST_F(VPHttpLayerTest, EveryRequestEmptiesTheSharedURLCache) {
+    auto cache = ns::make<ns::URLCache>(1 << 20, 0, "");
+    ns::URLCache::setSharedURLCache(cache);
+    ns::URLRequest cachedRequest(*ns::URL::URLWithString(server().url("/elsewhere")));
+    cache->storeCachedResponse(
+        {ns::URLResponse::httpResponse(cachedRequest.url(), 200, {}), ns::Data::fromString("stale")}, cachedRequest);
+    ASSERT_TRUE(cache->cachedResponseForRequest(cachedRequest));
+    server().route("GET", "/fresh", [](const devserver::Request&) { return devserver::Response::xml("<ok/>"); });
+    EXPECT_EQ(send(VPHttpRequest::initWithUrl(server().url("/fresh")))->received, 1);
+    EXPECT_FALSE(cache->cachedResponseForRequest(cachedRequest));
+    ns::URLCache::resetForTesting();
 }
 
 TEST_F(VPHttpLayerTest, StatusDecidesTheCallbackOnTheMainThread) {
