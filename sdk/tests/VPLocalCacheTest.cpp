@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "foundation/Date.h"
 #include "foundation/FileManager.h"
+#include "foundation/JSON.h"
+#include "foundation/Regex.h"
 #include "foundation/testing/Testing.h"
 #include "sdk/VPHelpers.h"
 #include "sdk/VPLocalCache.h"
@@ -69,6 +73,38 @@ TEST_F(VPLocalCacheTest, FreshnessFollowsDateAndExpires) {
         // A stale entry stays on disk until it is replaced, trimmed or flushed.
         EXPECT_TRUE(std::filesystem::exists(cache->cacheDir() + "/" + VPMD5Hash(url)));
         EXPECT_TRUE(std::filesystem::exists(cache->cacheDir() + "/" + VPMD5Hash(url) + ".info"));
+    }
+}
+
+TEST_F(VPLocalCacheTest, SideFileHoldsTheEndOfFreshnessAndTheLastModification) {
+    struct Case {
+        const char* name;
+        ns::Dictionary headers;
+        std::optional<std::string> lastmod;  // none: the time of storing
+    };
+    std::vector<Case> cases = {
+        {"with Last-Modified", {{"Last-Modified", "Sun, 30 Nov 2025 08:00:00 GMT"}}, "Sun, 30 Nov 2025 08:00:00 GMT"},
+        {"without", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string url = std::string("http://a/side/") + c.name;
+        put(url, "body", c.headers);
+        std::ifstream in(cache->cacheDir() + "/" + VPMD5Hash(url) + ".info");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto info = ns::JSON::parse(text);
+        ASSERT_TRUE(info && info->isDictionary());
+        ASSERT_TRUE((*info)["until"].isInteger());
+        EXPECT_EQ((*info)["until"].integerValue(), (long long)(ns::Date::now().referenceSeconds + 600));
+        ASSERT_TRUE((*info)["lastmod"].isString());
+        if (c.lastmod) {
+            EXPECT_EQ((*info)["lastmod"].stringValue(), *c.lastmod);
+        } else {
+            // Written as the Date and Expires headers are read, so that it could be read back.
+            auto pattern =
+                ns::Regex::compile("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT");
+            EXPECT_TRUE(pattern->matches((*info)["lastmod"].stringValue()));
+        }
     }
 }
 
