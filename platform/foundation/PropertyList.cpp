@@ -106,6 +106,17 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
     y += m <= 2;
 }
 
+// The format's dates are four-digit years; anything else could not be read back.
+bool writableDate(const Date& date) {
+    double unix = std::floor(date.timeIntervalSince1970());
+    if (!std::isfinite(unix) || std::fabs(unix) > 1e13) return false;
+    std::int64_t days = static_cast<std::int64_t>(std::floor(unix / 86400.0));
+    std::int64_t y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    return y >= 0 && y <= 9999;
+}
+
 void appendDate(std::string& out, const Date& date) {
     double unix = std::floor(date.timeIntervalSince1970());
     if (!std::isfinite(unix)) unix = 0;
@@ -518,6 +529,7 @@ class Writer {
                 out += "</data>\n";
                 return true;
             case Value::Type::Date:
+                if (!writableDate(*v.datePtr())) return fail("a date outside the years 0000 to 9999 cannot be written");
                 indent(depth);
                 out += "<date>";
                 appendDate(out, *v.datePtr());

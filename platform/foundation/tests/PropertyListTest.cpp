@@ -181,6 +181,8 @@ TEST(PropertyList, RefusesValuesItCannotCarry) {
          false},
         {"control character", Value("bell\x07"), true},
         {"bad utf-8", Value("\xFF\xFE"), true},
+        {"date after 9999", Value(ns::Date::fromUnix(253402300800.0)), true},
+        {"date before year 0", Value(ns::Date::fromUnix(-62167219201.0)), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +192,14 @@ TEST(PropertyList, RefusesValuesItCannotCarry) {
         EXPECT_EQ(error.code, ns::kPropertyListWriteInvalidError);
     }
     EXPECT_TRUE(PropertyList::isCompliant(sample()));
+    // The first and last writable dates come back as they went.
+    for (double unix : {-62167219200.0, 253402300799.0}) {
+        auto data = PropertyList::write(Value(ns::Date::fromUnix(unix)));
+        ASSERT_TRUE(data);
+        auto back = PropertyList::read(*data);
+        ASSERT_TRUE(back && back->datePtr());
+        EXPECT_DOUBLE_EQ(back->datePtr()->timeIntervalSince1970(), unix);
+    }
 }
 
 class PropertyListFileTest : public ns::testing::Test {};
