@@ -284,6 +284,18 @@ TEST_F(VPPartnerServiceTest, RepliesWithoutFeaturesFailAndAreNotCached) {
     EXPECT_EQ(outcome->value["features"]["player_autoplay"], ns::Value("true"));
 }
 
+TEST_F(VPPartnerServiceTest, ServerTimeIsReadInEnglishWhateverTheLocale) {
+    serve("/vp2/orvel/v4/config/qiv/003_7/",
+          "<config><server><time>Mon, 1 Dec 2025 10:00:00 +0000</time></server><features><group name=\"g\">"
+          "<param value=\"1\">p</param></group></features></config>");
+    ns::Locale::setCurrent(ns::Locale("fr_FR"));
+    auto outcome = fetch("qiv", "7", "K");
+    ns::Locale::setCurrent(std::nullopt);
+    ASSERT_EQ(outcome->successes, 1);
+    ASSERT_TRUE(outcome->value["serverDate"].isDate());
+    EXPECT_EQ(outcome->value["serverDate"].datePtr()->timeIntervalSince1970(), 1764583200.0);
+}
+
 TEST_F(VPPartnerServiceTest, StatusFailureNamesTheURLAndStatus) {
     devserver::Fault fault;
     fault.status = 503;

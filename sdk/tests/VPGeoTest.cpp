@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "foundation/DateFormatter.h"
+#include "foundation/Locale.h"
 #include "foundation/TimeZone.h"
 #include "sdk/services/VPGeoService.h"
 #include "sdk/tests/SdkTestSupport.h"
@@ -131,6 +133,20 @@ TEST_F(VPGeoTest, TimeWordsAndUserFields) {
     ASSERT_EQ(single->value->affiliates.size(), 1u);
     EXPECT_EQ(single->value->affiliates[0]->rank, 4);
     EXPECT_FALSE(single->value->affiliates[0]->dma);
+}
+
+TEST_F(VPGeoTest, ServerTimeIsReadInEnglishWhateverTheLocale) {
+    const std::string time = "Mon, 01 Dec 2025 10:00:00 -0400";
+    auto english = ns::DateFormatter::create("EEE, dd MMM yyyy HH:mm:ss z");
+    english->setLocale(ns::Locale::enUSPOSIX());
+    auto serverDate = english->dateFromString(time);
+    ASSERT_TRUE(serverDate);
+    serve("<geo>" + user("true", time) + "</geo>");
+    ns::Locale::setCurrent(ns::Locale("de_DE"));
+    auto outcome = ask("", "", "");
+    ns::Locale::setCurrent(std::nullopt);
+    ASSERT_EQ(outcome->successes, 1);
+    EXPECT_NEAR(outcome->value->clockAdjust, ns::Date::now().timeIntervalSinceDate(*serverDate), 2.0);
 }
 
 TEST_F(VPGeoTest, OffsetWords) {
