@@ -78,6 +78,26 @@ TEST_F(VPManagerTest, RemoteFailureRaisesConfigServiceFailure) {
     EXPECT_EQ(VPSettings::current().deviceCode, before.deviceCode);
 }
 
+TEST_F(VPManagerTest, AFailedStartUpKeepsTheEarlierConfigurationAndSettings) {
+    auto manager = create();
+    auto earlier = manager->getConfiguration();
+    ASSERT_TRUE(earlier);
+    VPSettings settings = VPSettings::current();
+    VPLocalCache::getLocalCache()->flush();
+    devserver::Fault fault;
+    fault.status = 500;
+    server().addFault("/vp2/ws/s/config/*", fault);
+    auto second = std::make_shared<TestSDKDelegate>();
+    EXPECT_EQ(creationFailure([&] { VPSDKManager::getSDKManager("003_1", "001", "3.0", 1, 1, second); }),
+              "config service failure");
+    // The start-up's first step has run; the configuration, the facade and the copied settings have not moved.
+    EXPECT_EQ(manager->delegate(), second);
+    EXPECT_EQ(manager->partnerName(), "003_1");
+    EXPECT_EQ(manager->getConfiguration(), earlier);
+    EXPECT_EQ(VPAPIManager::sharedInstance()->configuration(), earlier);
+    EXPECT_EQ(VPSettings::current().deviceCode, settings.deviceCode);
+}
+
 TEST_F(VPManagerTest, CreationInstallsEverything) {
     struct Case {
         int admode;
