@@ -539,13 +539,26 @@ void Layer::drawInContext(cg::Context& ctx) {
 
 bool Layer::wantsAction(const std::string& key) {
     if (auto d = delegate()) return d->layerWantsActionForKey(*this, key);
-    return rendered_ && superlayer_ && !Transaction::disableActions() && isAnimatableKey(key);
+    if (!rendered_ || !superlayer_ || Transaction::disableActions()) return false;
+    auto own = actions_.find(key);
+    if (own != actions_.end()) return own->second != nullptr;
+    return isAnimatableKey(key);
 }
 
 void Layer::runAction(const std::string& key, const AnimationValue& before, const AnimationValue& shown) {
     ns::Ref<Animation> action;
     if (auto d = delegate()) {
         action = d->actionForLayer(*this, key, before, shown);
+    } else if (auto own = actions_.find(key); own != actions_.end()) {
+        action = own->second;
+        // A basic animation without values runs from what was shown to the new value.
+        auto basic = std::dynamic_pointer_cast<BasicAnimation>(action);
+        if (basic && isNone(basic->fromValue()) && isNone(basic->toValue()) && isNone(basic->byValue())) {
+            auto filled = std::static_pointer_cast<BasicAnimation>(basic->copy());
+            filled->setFromValue(shown);
+            if (filled->keyPath().empty()) filled->setKeyPath(key);
+            action = filled;
+        }
     } else {
         if (valueForKeyPath(key) == before) return;
         auto basic = BasicAnimation::animationWithKeyPath(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -174,6 +175,11 @@ class Layer : public ns::Object {
     void setDrawsContent(bool on) { drawsContent_ = on; }
 
     // Animations.
+    // The layer's own actions by key, asked before the implicit animation of a free layer: a null
+    // entry means no action (the change is immediate), an animation is added as the action.
+    using ActionMap = std::map<std::string, ns::Ref<Animation>>;
+    const ActionMap& actions() const { return actions_; }
+    void setActions(ActionMap actions) { actions_ = std::move(actions); }
     void addAnimation(const ns::Ref<Animation>& animation, const std::string& key);
     ns::Ref<Animation> animationForKey(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
@@ -265,6 +271,7 @@ class Layer : public ns::Object {
     std::vector<ns::Ref<Layer>> sublayers_;
     ns::Weak<LayerDelegate> delegate_;
     std::vector<Entry> animations_;
+    ActionMap actions_;
     bool needsLayout_ = false;
     bool needsDisplay_ = false;
     bool drawsContent_ = false;

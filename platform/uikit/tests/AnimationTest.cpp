@@ -270,3 +270,43 @@ TEST_F(AnimationTest, FreeLayersAnimateImplicitlyOnceOnScreenUnlessActionsAreDis
     v->setAlpha(0.2);
     EXPECT_TRUE(v->layer()->animationKeys().empty());
 }
+
+TEST_F(AnimationTest, ALayersOwnActionsStopOrReplaceItsImplicitAnimations) {
+    auto window = Window::create({0, 0, 100, 100});
+    window->makeKeyAndVisible();
+    auto layer = Layer::layer();
+    layer->setFrame({0, 0, 10, 10});
+    window->layer()->addSublayer(layer);
+    window->renderImage();
+
+    // Null actions: moving and resizing is immediate, other properties still animate.
+    layer->setActions({{"position", nullptr}, {"bounds", nullptr}});
+    layer->setFrame({20, 20, 30, 30});
+    layer->setOpacity(0.5);
+    EXPECT_EQ(layer->animationKeys(), std::vector<std::string>{"opacity"});
+    EXPECT_EQ(std::get<cg::Point>(layer->presentationValueForKeyPath("position")), (cg::Point{35, 35}));
+    ns::testing::advance(1);
+
+    // Cleared: the transaction's duration and timing apply again.
+    layer->setActions({});
+    Transaction::begin();
+    Transaction::setAnimationDuration(0.15);
+    Transaction::setAnimationTimingFunction(MediaTimingFunction::functionWithName(MediaTimingFunction::Name::Linear));
+    layer->setPosition({45, 35});
+    Transaction::commit();
+    ns::testing::advance(0.075);
+    EXPECT_NEAR(std::get<cg::Point>(layer->presentationValueForKeyPath("position")).x, 40, 1e-6);
+    ns::testing::advance(0.076);
+    EXPECT_TRUE(layer->animationKeys().empty());
+
+    // An animation as the action is used in place of the implicit one.
+    auto slow = BasicAnimation::animationWithKeyPath("opacity");
+    slow->setDuration(2);
+    slow->setTimingFunction(MediaTimingFunction::functionWithName(MediaTimingFunction::Name::Linear));
+    layer->setActions({{"opacity", slow}});
+    layer->setOpacity(1);
+    ns::testing::advance(1);
+    EXPECT_NEAR(std::get<double>(layer->presentationValueForKeyPath("opacity")), 0.75, 1e-6);
+    ns::testing::advance(1.01);
+    EXPECT_TRUE(layer->animationKeys().empty());
+}
