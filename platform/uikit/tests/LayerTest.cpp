@@ -164,3 +164,29 @@ TEST_F(LayerTest, ShapeStrokeEndChangesAtOnceWithActionsDisabled) {
     EXPECT_TRUE(shape->animationKeys().empty());
     EXPECT_EQ(std::get<double>(shape->presentationValueForKeyPath("strokeEnd")), 0.25);
 }
+
+TEST_F(LayerTest, AGradientMaskOnTheVisibleAreaFadesScrolledContent) {
+    // A tall white content under a container scrolled down by 100, masked by a gradient that
+    // covers the visible area: opaque in the top half, fading out over the bottom half.
+    auto container = Layer::layer();
+    container->setBounds({0, 100, 20, 40});
+    container->setPosition({10, 20});
+    auto content = Layer::layer();
+    content->setFrame({0, 0, 20, 400});
+    content->setBackgroundColor(Color::whiteColor());
+    container->addSublayer(content);
+    auto fade = GradientLayer::layer();
+    fade->setColors({Color::colorWithWhite(0, 1), Color::colorWithWhite(0, 0)});
+    fade->setStartPoint({0, 0.5});
+    fade->setEndPoint({0, 1});
+    fade->setFrame(container->bounds());
+    container->setMask(fade);
+    auto root = Layer::layer();
+    root->setBounds({0, 0, 20, 40});
+    root->addSublayer(container);
+    auto image = render(root, 20, 40);
+    EXPECT_EQ(image->pixelAt(10, 2), (cg::Color{1, 1, 1, 1}));
+    EXPECT_EQ(image->pixelAt(10, 18), (cg::Color{1, 1, 1, 1}));
+    EXPECT_NEAR(image->pixelAt(10, 30).r, 0.5, 0.06);
+    EXPECT_LT(image->pixelAt(10, 39).r, 0.06);
+}
