@@ -155,11 +155,12 @@ ns::Ref<VPAdBreak> VPVideoPlayerItem::breakAt(int index) const {
     return std::size_t(index) < currentAdBreaks.size() ? currentAdBreaks[index] : currentAdBreaks.back();
 }
 
-int VPVideoPlayerItem::boundaryIndexAt(double time) const {
+int VPVideoPlayerItem::boundaryIndexAt(double time, bool logged) const {
     for (std::size_t i = 0; i < currentSeekBoundaries.size(); ++i) {
         double b = currentSeekBoundaries[i];
         bool hasNext = i + 1 < currentSeekBoundaries.size();
         double n = hasNext ? currentSeekBoundaries[i + 1] : 0;
+        if (logged) ns::log("getAdBreakBefore curBoundary: %f time: %f nextBoundary: %f", b, time, n);
         if (hasNext && n <= 0) return int(i);
         if (b <= time && (!hasNext || time <= n)) return int(i);
     }
@@ -169,7 +170,7 @@ int VPVideoPlayerItem::boundaryIndexAt(double time) const {
 ns::Ref<VPAdBreak> VPVideoPlayerItem::getAdBreakBefore(double time) const {
     double u = time + 1.0;
     if (currentSeekBoundaries.empty() || currentAdBreaks.empty()) return nullptr;
-    auto found = breakAt(boundaryIndexAt(u));
+    auto found = breakAt(boundaryIndexAt(u, true));
     ns::log("getAdBreakBefore time: %f", u);
     if (admode == 2) {
         if (!found || found->adgroups.empty()) {

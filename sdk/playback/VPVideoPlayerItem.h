@@ -74,7 +74,7 @@ class VPVideoPlayerItem : public VPPlayerItem {
     void seekWithRules(double target, const std::function<void(av::SeekCompletion)>& platformSeek,
                        av::SeekCompletion handler);
     // Walks the boundaries; the index of the break found, or -1.
-    int boundaryIndexAt(double time) const;
+    int boundaryIndexAt(double time, bool logged = false) const;
     ns::Ref<VPAdBreak> breakAt(int index) const;
     void sendContentStart();
     void postServerAdReport(const ns::Dictionary& report);
