@@ -170,6 +170,8 @@ void VPChannelPlayer::stopObservingPlayerItem(const ns::Ref<VPPlayerItem>& item)
 
 void VPChannelPlayer::play() {
     if (heldOrReauthorizing(*this)) return;
+    // A pause drops the item: without one there is nothing to play, and nothing to claim.
+    if (!mediaPlayerItem) return;
     startPingTimer();
     VPPlayer::play();
     playerState_ = kPlaying;
@@ -183,7 +185,8 @@ void VPChannelPlayer::pause() {
 
 void VPChannelPlayer::playerItemDidReachEnd(const ns::Notification&) {
     pauseWithTracking();
-    playWithTracking();
+    // The pause has dropped the item; a play now would report a start with nothing playing.
+    if (mediaPlayerItem) playWithTracking();
 }
 
 void VPChannelPlayer::receivePlayerItemNotifications(const ns::Notification& notification) {
@@ -297,7 +300,8 @@ void VPEventPlayer::pause() {
 
 void VPEventPlayer::playerItemDidReachEnd(const ns::Notification&) {
     pauseWithTracking();
-    playWithTracking();
+    // The pause has dropped the item; a play now would report a start with nothing playing.
+    if (mediaPlayerItem) playWithTracking();
 }
 
 void VPEventPlayer::receivePlayerItemNotifications(const ns::Notification& notification) {

@@ -350,3 +350,44 @@ TEST_F(VPLivePlayerTest, AnAssetRecordWithTheErrorFlagIsIgnored) {
     ASSERT_EQ(recorder.named(kPlayerItemNotifications).size(), 1u);
     EXPECT_FALSE(item->isFirstStartFlag);
 }
+
+TEST_F(VPLivePlayerTest, TheEndOfTheStreamEndsTheProgrammeWithoutAClaimedRestart) {
+    auto record = ns::make<VPLiveChannel>();
+    record->channelID = "NEWS-KQRL";
+    auto channel = VPChannel::initWithChannel(record);
+    channel->contentUrl = liveURL("NEWS-KQRL");
+    channel->workflowId = "WF-NEWS";
+    channel->brand = "001";
+    channel->adId = "AD-1";
+    channel->adTracking = "1";
+    auto preview = VPPreviewEventMedia::initWithEpisode(eventEpisode("PV-2", 0));
+    preview->mediaType = "previewEventMedia";
+    preview->contentUrl = liveURL("NEWS-KQRL");
+    preview->workflowId = "WF-PV";
+    preview->brand = "001";
+    preview->adId = "AD-1";
+    preview->adTracking = "1";
+    for (const ns::Ref<VPMedia>& media : {ns::Ref<VPMedia>(channel), ns::Ref<VPMedia>(preview)}) {
+        SCOPED_TRACE(*media->mediaType);
+        auto player = makePlayer(media);
+        ASSERT_TRUE(player);
+        player->playWithTracking();
+        play(4, 2);
+        ASSERT_EQ(player->playerState(), VPPlayer::kPlaying);
+        PlaybackRecorder recorder;
+        auto item = player->mediaPlayerItem;
+        ns::NotificationCenter::defaultCenter().post(av::kPlayerItemDidPlayToEndTimeNotification,
+                                                     ns::Value(ns::Ref<ns::Object>(item)));
+        settle();
+        EXPECT_FALSE(player->mediaPlayerItem);
+        EXPECT_EQ(player->playerState(), VPPlayer::kMediaEnded);
+        EXPECT_EQ(recorder.metadataStates(), (std::vector<std::string>{kPlayerStateMediaEnded}));
+        EXPECT_EQ(recorder.count("VIDEO_START"), 0);
+        EXPECT_TRUE(recorder.named(kPlayerWillPlay).empty());
+        // A later play has nothing to start either.
+        player->play();
+        EXPECT_EQ(player->playerState(), VPPlayer::kMediaEnded);
+        EXPECT_FALSE(player->pingTimerRunning());
+        player->cleanUp();
+    }
+}
