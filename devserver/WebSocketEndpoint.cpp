@@ -53,6 +53,7 @@ struct WebSocketEndpoint::Impl {
         bhttp::request<bhttp::string_body> request;
         std::deque<Outgoing> queue;
         bool writing = false;
+        bool upgrading = false;  // the 101 answer is on its way: the client may already count as open
         bool isOpen = false;
         bool ended = false;
 
@@ -91,11 +92,16 @@ struct WebSocketEndpoint::Impl {
                                    });
                 return;
             }
+            upgrading = true;
             ws.async_accept(request, [self = shared_from_this(), hello](beast::error_code ec) {
+                self->upgrading = false;
                 if (ec) return;
                 self->isOpen = true;
                 ++self->owner->open;
-                for (const auto& frame : hello) self->enqueue({Outgoing::Kind::Text, frame});
+                // The greeting goes out before anything the script sent while the answer was on its way.
+                for (auto it = hello.rbegin(); it != hello.rend(); ++it)
+                    self->queue.push_front({Outgoing::Kind::Text, *it});
+                if (!self->writing) self->writeNext();
                 self->read();
             });
         }
@@ -121,10 +127,13 @@ struct WebSocketEndpoint::Impl {
             });
         }
 
+        // A client sees its handshake answered before this thread runs the accept's completion, so
+        // a frame the script sends once the client is open can arrive while the session is still
+        // upgrading: it waits in the queue instead of being lost.
         void enqueue(Outgoing out) {
-            if (!isOpen || ended) return;
+            if (ended || !(isOpen || upgrading)) return;
             queue.push_back(std::move(out));
-            if (!writing) writeNext();
+            if (isOpen && !writing) writeNext();
         }
 
         void writeNext() {
