@@ -11,6 +11,7 @@ namespace ns::dispatch {
 namespace {
 
 thread_local const Queue* tCurrentQueue = nullptr;
+thread_local bool tCountedWork = false;  // an operation's thread
 
 struct CurrentQueueScope {
     const Queue* previous;
@@ -18,9 +19,9 @@ struct CurrentQueueScope {
     ~CurrentQueueScope() { tCurrentQueue = previous; }
 };
 
-// The unfinished blocks of the global and serial queues, and those of them waiting on a semaphore
-// or group. Tests read it to know when nothing is left to do but move the clock; the application
-// only pays for the counting.
+// The unfinished blocks of the global and serial queues (with the operations and transfers noted
+// as work), and those of them waiting on a semaphore or group. Tests read it to know when nothing
+// is left to do but move the clock; the application only pays for the counting.
 struct ParkedWait {
     std::mutex* mutex;                   // the waited primitive's
     const std::function<bool()>* ready;  // read under *mutex
@@ -56,7 +57,7 @@ void blockFinished() {
 // Clock::waitUntil, with a block of a global or serial queue noted as parked while it waits.
 bool waitParked(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
                 const std::function<bool()>& ready) {
-    if (!tCurrentQueue) return Clock::waitUntil(lock, cv, deadline, ready);
+    if (!tCurrentQueue && !tCountedWork) return Clock::waitUntil(lock, cv, deadline, ready);
     ParkedWait wait{lock.mutex(), &ready, deadline};
     auto& l = ledger();
     {
@@ -237,6 +238,12 @@ QueueRef createSerial(const std::string& label) { return std::make_shared<Serial
 void async(const QueueRef& queue, Block block) { queue->async(std::move(block)); }
 
 void after(double delay, const QueueRef& queue, Block block) { queue->after(delay, std::move(block)); }
+
+void workBegan() { blockSubmitted(); }
+void workEnded() { blockFinished(); }
+
+CountedWorkScope::CountedWorkScope() : previous_(tCountedWork) { tCountedWork = true; }
+CountedWorkScope::~CountedWorkScope() { tCountedWork = previous_; }
 
 Activity activity() {
     auto& l = ledger();

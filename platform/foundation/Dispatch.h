@@ -44,16 +44,36 @@ QueueRef createSerial(const std::string& label);
 void async(const QueueRef& queue, Block block);
 void after(double delay, const QueueRef& queue, Block block);
 
-// The global and serial queues' work as a quiescence check sees it (ns::testing::runUntilQuiet).
+// The global and serial queues' work, and the work noted below, as a quiescence check sees it
+// (ns::testing::runUntilQuiet).
 struct Activity {
-    // Blocks submitted and not yet finished, leaving out those parked in a semaphore or group wait
-    // that cannot end before the clock moves or another thread signals.
+    // Blocks submitted and not yet finished, and work begun and not yet ended, leaving out those
+    // parked in a semaphore or group wait that cannot end before the clock moves or another thread
+    // signals.
     std::size_t busyBlocks = 0;
     // Moves whenever a block is submitted or finishes, parks or unparks, and at every signal, so a
     // hand-over between two looks is seen.
     std::uint64_t stamp = 0;
 };
 Activity activity();
+
+// Work the runtime runs outside its queues (an operation, a URL transfer) counts like a block from
+// workBegan() to the matching workEnded(). End it only after the work has handed on what it
+// started (a block queued, a task posted), so that no look sees a gap between the two.
+void workBegan();
+void workEnded();
+// For its lifetime, the calling thread runs counted work: its semaphore and group waits park as a
+// queue's block's do.
+class CountedWorkScope {
+public:
+    CountedWorkScope();
+    ~CountedWorkScope();
+    CountedWorkScope(const CountedWorkScope&) = delete;
+    CountedWorkScope& operator=(const CountedWorkScope&) = delete;
+
+private:
+    bool previous_;
+};
 
 // dispatch_once.
 struct OnceFlag {

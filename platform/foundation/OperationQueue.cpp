@@ -2,18 +2,25 @@
 
 #include <thread>
 
+#include "foundation/Dispatch.h"
+
 namespace ns {
 
 OperationQueue::OperationQueue(int maxConcurrent, std::string name) : name_(std::move(name)), max_(maxConcurrent) {}
 
 OperationQueue::~OperationQueue() {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (auto& op : waiting_) op->cancel();
+    for (auto& op : waiting_) {
+        op->cancel();
+        dispatch::workEnded();
+    }
     waiting_.clear();
     cv_.wait(lock, [this] { return running_ == 0; });
 }
 
 void OperationQueue::addOperation(Ref<Operation> op) {
+    // Counted for a quiescence check from here until its thread is done with it.
+    dispatch::workBegan();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         waiting_.push_back(std::move(op));
@@ -64,16 +71,23 @@ void OperationQueue::startMoreLocked() {
         // Each operation runs on a thread of its own, as the HTTP layer expects. The thread's last
         // touch of the queue happens under its lock, so the destructor, which waits for running_
         // to reach zero under the same lock, never frees the queue under a running thread.
-        std::thread([this, op] {
+        std::thread([this, op]() mutable {
+            dispatch::CountedWorkScope counted;
             op->executing_ = true;
             if (!op->isCancelled()) op->main();
             op->executing_ = false;
             op->finished_ = true;
             if (op->completionBlock) op->completionBlock();
-            std::lock_guard<std::mutex> lock(mutex_);
-            --running_;
-            startMoreLocked();
-            cv_.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --running_;
+                startMoreLocked();
+                cv_.notify_all();
+            }
+            // Past this point the queue may be gone. What the operation held goes before it counts
+            // as ended for a quiescence check.
+            op = nullptr;
+            dispatch::workEnded();
         }).detach();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/testing/Testing.h"
 
@@ -82,4 +83,41 @@ TEST_F(QuiescenceTest, DueMainLoopWorkAndTheCallersOwnCheckKeepItBusy) {
 
     EXPECT_FALSE(ns::testing::runUntilQuiet([] { return false; }, 0.05));
     EXPECT_TRUE(ns::testing::isQuiet([] { return true; }));
+}
+
+TEST_F(QuiescenceTest, OperationsQueuedOrRunningKeepItBusy) {
+    std::atomic<int> outcome{-1};
+    std::atomic<bool> secondRan{false};
+    std::atomic<bool> handedOn{false};
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    auto semaphore = std::make_shared<dispatch::Semaphore>(0);
+    ns::OperationQueue queue(1);
+
+    // One at a time: the first waits for the clock, which leaves nothing to do but the one behind it.
+    queue.addOperation([semaphore, &outcome] {
+        bool got = semaphore->wait(5);
+        dispatch::main()->async([got, &outcome] { outcome = got ? 1 : 0; });
+    });
+    ASSERT_TRUE(ns::testing::runUntilQuiet());
+    EXPECT_EQ(outcome, -1);  // parked, not finished
+    queue.addOperation([&secondRan] { dispatch::main()->async([&secondRan] { secondRan = true; }); });
+    EXPECT_FALSE(ns::testing::runUntilQuiet({}, 0.05));
+    ns::testing::advance(5);
+    ASSERT_TRUE(ns::testing::runUntilQuiet());
+    EXPECT_EQ(outcome, 0);
+    EXPECT_TRUE(secondRan);
+
+    // Held by real work, then handing on from its completion block through a global queue.
+    auto held = ns::make<ns::BlockOperation>([opened] { opened.wait(); });
+    held->completionBlock = [&handedOn] {
+        dispatch::global()->async([&handedOn] { dispatch::main()->async([&handedOn] { handedOn = true; }); });
+    };
+    queue.addOperation(held);
+    EXPECT_FALSE(ns::testing::isQuiet());
+    EXPECT_FALSE(ns::testing::runUntilQuiet({}, 0.05));
+    gate.set_value();
+    ASSERT_TRUE(ns::testing::runUntilQuiet());
+    EXPECT_TRUE(handedOn);
+    EXPECT_EQ(queue.operationCount(), 0u);
 }
