@@ -699,9 +699,12 @@ void URLConnection::start() {
     }
     auto self = ns::self(this);
     ++gActiveTransfers;
+    // Busy for a quiescence check until the transfer has handed its last callback to the queue.
+    dispatch::workBegan();
     std::thread([self, state = state_, request = request_] {
         Transfer(self, state, request).perform();
         --gActiveTransfers;
+        dispatch::workEnded();
     }).detach();
 }
 
@@ -713,8 +716,10 @@ void URLConnection::runOnCurrentThread() {
         state_->queue = nullptr;
     }
     ++gActiveTransfers;
+    dispatch::workBegan();
     Transfer(ns::self(this), state_, request_).perform();
     --gActiveTransfers;
+    dispatch::workEnded();
 }
 
 namespace {

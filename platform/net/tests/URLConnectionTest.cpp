@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "NetTestSupport.h"
@@ -252,4 +253,41 @@ TEST_F(URLConnectionTest, AsynchronousRequestCompletesOnTheMainQueue) {
     EXPECT_TRUE(onMain);
     EXPECT_EQ(got.statusCode(), 200);
     EXPECT_NE(body.find("/echo/async"), std::string::npos);
+}
+
+TEST_F(URLConnectionTest, ATransferInFlightKeepsTheRuntimeBusyUntilItsResultIsDelivered) {
+    struct Case {
+        const char* name;
+        bool completionHandler;  // sendAsynchronousRequest onto a global queue, else a delegate on the main loop
+    };
+    for (const Case& c : std::vector<Case>{{"delegate", false}, {"completion handler", true}}) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<std::promise<void>>();
+        auto opened = gate->get_future().share();
+        server.route("GET", "/gated", [opened](const devserver::Request&) {
+            opened.wait_for(std::chrono::seconds(10));  // released by the test; bounded if it fails first
+            return devserver::Response::text("late");
+        });
+        auto recorder = std::make_shared<Recorder>();
+        std::atomic<bool> delivered{false};
+        if (c.completionHandler) {
+            ns::URLConnection::sendAsynchronousRequest(
+                URLRequest(url("/gated")), ns::dispatch::global(),
+                [&](const ns::URLResponse&, const ns::Data& body, const std::optional<ns::Error>&) {
+                    ns::dispatch::main()->async([&, text = body.toString()] { delivered = text == "late"; });
+                });
+        } else {
+            ns::URLConnection::connectionWithRequest(URLRequest(url("/gated")), recorder);
+        }
+        // Nothing of the runtime's own is queued while the server holds the answer.
+        EXPECT_FALSE(ns::testing::isQuiet());
+        EXPECT_FALSE(ns::testing::runUntilQuiet({}, 0.2));
+        gate->set_value();
+        ASSERT_TRUE(ns::testing::runUntilQuiet());
+        if (c.completionHandler)
+            EXPECT_TRUE(delivered);
+        else
+            EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "finish"}));
+        EXPECT_EQ(ns::URLConnection::activeTransfers(), 0);
+    }
 }
