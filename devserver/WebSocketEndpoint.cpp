@@ -19,7 +19,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 struct Outgoing {
-    enum class Kind { Text, Close } kind;
+    enum class Kind { Text, Close, CloseAndReset } kind;
     std::string text;
     int code = 1000;
 };
@@ -149,6 +149,25 @@ struct WebSocketEndpoint::Impl {
                 ws.async_close(reason, [self = shared_from_this()](beast::error_code) { self->writing = false; });
                 return;
             }
+            if (next.kind == Outgoing::Kind::CloseAndReset) {
+                // Written past the WebSocket stream, which would wait for the client's answer.
+                auto frame = std::make_shared<std::string>();
+                frame->push_back(char(0x88));  // FIN + close
+                frame->push_back(char(2 + next.text.size()));
+                frame->push_back(char((next.code >> 8) & 0xff));
+                frame->push_back(char(next.code & 0xff));
+                frame->append(next.text);
+                asio::async_write(ws.next_layer().socket(), asio::buffer(*frame),
+                                  [self = shared_from_this(), frame](beast::error_code, std::size_t) {
+                                      beast::error_code ignored;
+                                      auto& socket = self->ws.next_layer().socket();
+                                      socket.set_option(asio::socket_base::linger(true, 0), ignored);
+                                      socket.close(ignored);
+                                      self->writing = false;
+                                      self->end(std::nullopt);
+                                  });
+                return;
+            }
             auto text = std::make_shared<std::string>(std::move(next.text));
             ws.text(true);
             ws.async_write(asio::buffer(*text), [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
@@ -269,6 +288,14 @@ void WebSocketEndpoint::sendText(const std::string& text) {
 
 void WebSocketEndpoint::close(int code, const std::string& reason) {
     impl_->forEachSession([code, reason](Impl::Session& s) { s.enqueue({Outgoing::Kind::Close, reason, code}); });
+}
+
+void WebSocketEndpoint::closeAndReset(int code, const std::string& reason) {
+    // One frame header byte carries the length: keep the reason short.
+    std::string shortReason = reason.substr(0, 120);
+    impl_->forEachSession([code, shortReason](Impl::Session& s) {
+        s.enqueue({Outgoing::Kind::CloseAndReset, shortReason, code});
+    });
 }
 
 void WebSocketEndpoint::drop() {

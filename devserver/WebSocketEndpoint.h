@@ -43,6 +43,8 @@ class WebSocketEndpoint {
     void sendText(const std::string& text);
     // Server-initiated closing handshake on every open connection.
     void close(int code = 1000, const std::string& reason = "");
+    // A close frame, then the TCP connection reset at once, before the client can answer.
+    void closeAndReset(int code, const std::string& reason = "");
     // Closes every connection's TCP stream without a close frame (the server "goes away").
     void drop();
 

@@ -78,7 +78,9 @@ struct WebSocket::Impl : std::enable_shared_from_this<WebSocket::Impl> {
             if (!socket) socket = owner.lock();
         }
         if (!socket) return;
-        ns::RunLoop::main().post([self = shared_from_this(), socket, f] {
+        // The socket moves to the main thread: the last reference to it, and so to this, must
+        // never be let go on the I/O thread, whose context this owns.
+        ns::RunLoop::main().post([self = shared_from_this(), socket = std::move(socket), f] {
             ns::Ref<WebSocketDelegate> d;
             {
                 std::lock_guard lock(self->mutex);
@@ -191,6 +193,9 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         ws_->set_option(websocket::stream_base::decorator([extra](websocket::request_type& req) {
             for (const auto& [name, value] : extra) req.set(name, value);
         }));
+        ws_->control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::close) closeReceived_ = true;
+        });
         const ns::URL& url = impl_->url;
         std::string host = url.host();
         if (url.port()) host += ":" + std::to_string(*url.port());
@@ -265,12 +270,14 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     void ended(beast::error_code ec) {
         if (done_ || closeSent_) return;
         done_ = true;
-        if (ec == websocket::error::closed) {
+        // Once the server's close frame is in, the end is its close, even when the connection
+        // breaks before our answer or the stream's end (then it was not clean).
+        if (ec == websocket::error::closed || closeReceived_) {
             auto reason = ws_->reason();
             int code = reason.code != websocket::close_code::none ? int(reason.code) : closeCode_;
             std::string text =
                 reason.code != websocket::close_code::none ? std::string(reason.reason.c_str()) : closeReason_;
-            impl_->reportClose(code, text, true);
+            impl_->reportClose(code, text, ec == websocket::error::closed);
         } else {
             impl_->reportFailure(wserror::ConnectionDropped, "The connection to the server was lost.", ec.message());
         }
@@ -300,6 +307,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     bool writing_ = false;
     bool closing_ = false;
     bool closeSent_ = false;
+    bool closeReceived_ = false;
     bool done_ = false;
     int closeCode_ = 1000;
     std::string closeReason_;
@@ -348,15 +356,17 @@ void WebSocket::open() {
         impl_->reportFailure(wserror::ConnectFailed, "The URL is not a WebSocket URL.", url_.absoluteString());
         return;
     }
-    auto impl = impl_;
+    Impl* impl = impl_.get();
     if (scheme == "wss") {
         impl->tls = clientTlsContext();
         auto ws = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(impl->io, *impl->tls);
-        impl->link = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(impl.get(), std::move(ws));
+        impl->link = std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(impl, std::move(ws));
     } else {
         auto ws = std::make_unique<websocket::stream<beast::tcp_stream>>(impl->io);
-        impl->link = std::make_shared<Connection<beast::tcp_stream>>(impl.get(), std::move(ws));
+        impl->link = std::make_shared<Connection<beast::tcp_stream>>(impl, std::move(ws));
     }
+    // Handlers on the I/O thread hold the implementation by plain pointer: it stops and joins that
+    // thread before it goes, and a handler must never be the one to let it go.
     asio::post(impl->io, [impl] { impl->link->start(); });
     // Runs until the connection has ended and its last operation completed.
     impl->thread = std::thread([io = &impl->io] { io->run(); });
@@ -365,7 +375,7 @@ void WebSocket::open() {
 void WebSocket::send(const std::string& text) {
     auto s = readyState();
     if (s == ReadyState::Closing || s == ReadyState::Closed) return;
-    auto impl = impl_;
+    Impl* impl = impl_.get();
     asio::post(impl->io, [impl, text] {
         if (impl->link) impl->link->send(text);
     });
@@ -375,7 +385,7 @@ void WebSocket::close(int code, const std::string& reason) {
     auto s = readyState();
     if (s == ReadyState::Closing || s == ReadyState::Closed) return;
     if (s == ReadyState::Open) impl_->state = int(ReadyState::Closing);
-    auto impl = impl_;
+    Impl* impl = impl_.get();
     asio::post(impl->io, [impl, code, reason] {
         if (impl->link) impl->link->close(code, reason);
     });

@@ -94,16 +94,27 @@ TEST_F(WebSocketTest, OpensAndExchangesMessagesBothWays) {
 }
 
 TEST_F(WebSocketTest, ServerCloseIsReportedOnceAsAClose) {
-    auto events = std::make_shared<Events>();
-    auto socket = connect(endpoint().url("/push"), events);
-    ASSERT_TRUE(ns::testing::runUntil([&] { return !events->log.empty(); }));
-    endpoint().close(4001, "event over");
-    ASSERT_TRUE(ns::testing::runUntil([&] { return events->ended(); }));
-    settle();
-    EXPECT_EQ(events->log, (std::vector<std::string>{"open", "close"}));
-    EXPECT_EQ(events->closeCode, 4001);
-    EXPECT_EQ(events->closeReason, "event over");
-    EXPECT_TRUE(events->clean);
+    struct Case {
+        const char* name;
+        bool reset;  // the server resets the connection right after its close frame
+    };
+    for (const Case& c : std::vector<Case>{{"closing handshake", false}, {"close frame, then a reset", true}}) {
+        SCOPED_TRACE(c.name);
+        auto events = std::make_shared<Events>();
+        auto socket = connect(endpoint().url("/push"), events);
+        ASSERT_TRUE(ns::testing::runUntil([&] { return !events->log.empty(); }));
+        if (c.reset)
+            endpoint().closeAndReset(4001, "event over");
+        else
+            endpoint().close(4001, "event over");
+        ASSERT_TRUE(ns::testing::runUntil([&] { return events->ended(); }));
+        settle();
+        EXPECT_EQ(events->log, (std::vector<std::string>{"open", "close"}));
+        EXPECT_EQ(events->closeCode, 4001);
+        EXPECT_EQ(events->closeReason, "event over");
+        EXPECT_EQ(events->clean, !c.reset);
+        EXPECT_EQ(socket->readyState(), ws::ReadyState::Closed);
+    }
 }
 
 TEST_F(WebSocketTest, FailuresAreReportedExactlyOnce) {
