@@ -57,7 +57,13 @@ struct WebSocketEndpoint::Impl {
         bool isOpen = false;
         bool ended = false;
 
-        Session(Impl* o, tcp::socket socket) : owner(o), ws(std::move(socket)) {}
+        bool resetOnCloseAnswer = false;
+
+        Session(Impl* o, tcp::socket socket) : owner(o), ws(std::move(socket)) {
+            ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+                if (kind == websocket::frame_type::close && resetOnCloseAnswer) reset();
+            });
+        }
 
         void start() {
             bhttp::async_read(ws.next_layer(), buffer, request,
@@ -150,7 +156,10 @@ struct WebSocketEndpoint::Impl {
                 return;
             }
             if (next.kind == Outgoing::Kind::CloseAndReset) {
-                // Written past the WebSocket stream, which would wait for the client's answer.
+                // Written past the WebSocket stream, which would go on to a clean closing handshake.
+                // The reset waits for the client's answer, the proof that the frame reached it
+                // (a reset throws away what is still unsent).
+                resetOnCloseAnswer = true;
                 auto frame = std::make_shared<std::string>();
                 frame->push_back(char(0x88));  // FIN + close
                 frame->push_back(char(2 + next.text.size()));
@@ -158,13 +167,9 @@ struct WebSocketEndpoint::Impl {
                 frame->push_back(char(next.code & 0xff));
                 frame->append(next.text);
                 asio::async_write(ws.next_layer().socket(), asio::buffer(*frame),
-                                  [self = shared_from_this(), frame](beast::error_code, std::size_t) {
-                                      beast::error_code ignored;
-                                      auto& socket = self->ws.next_layer().socket();
-                                      socket.set_option(asio::socket_base::linger(true, 0), ignored);
-                                      socket.close(ignored);
+                                  [self = shared_from_this(), frame](beast::error_code ec, std::size_t) {
                                       self->writing = false;
-                                      self->end(std::nullopt);
+                                      if (ec) self->reset();
                                   });
                 return;
             }
@@ -177,6 +182,15 @@ struct WebSocketEndpoint::Impl {
                 }
                 self->writeNext();
             });
+        }
+
+        // Ends the connection with a TCP reset instead of an orderly end of stream.
+        void reset() {
+            beast::error_code ignored;
+            auto& socket = ws.next_layer().socket();
+            socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            socket.close(ignored);
+            end(std::nullopt);
         }
 
         void drop() {
