@@ -1,5 +1,6 @@
 // The facade's provider, picker, promo, game and support calls, and the partner lookups.
 #include "sdk/VPAPIManager.h"
+#include "sdk/VPAPIManagerCallForms.h"
 #include "sdk/VPOrvelVexloError.h"
 #include "sdk/VPSettings.h"
 #include "sdk/model/VPDistributor.h"
@@ -38,34 +39,9 @@ const VPAPIManager::ServiceCall kTicket{"utils-support-ticket", &VPOrvelVexloErr
                                         "utils support ticket service returned nil",
                                         "utils support ticket service returned nil"};
 
-// The dictionary form's wrappers: either of the caller's callbacks may be absent.
-template <class T>
-std::function<void(const ns::Ref<T>&)> wrapSuccess(std::function<void(const ns::Ref<T>&)> success) {
-    return [success = std::move(success)](const ns::Ref<T>& result) {
-        if (result && success) success(result);
-    };
-}
-
-VPAPIManager::Failure wrapFailure(VPAPIManager::Failure failure) {
-    return [failure = std::move(failure)](const ns::Error& error, const std::string& message) {
-        if (failure) failure(error, message);
-    };
-}
-
-// The service step's result callback: an absent result fails with the call's empty-result text.
-template <class T>
-std::function<void(const ns::Ref<T>&)> resultOrFailure(const VPAPIManager::ServiceCall& call,
-                                                       std::function<void(const ns::Ref<T>&)> success,
-                                                       VPAPIManager::Failure failure) {
-    auto factory = call.factory;
-    std::string empty = call.emptyResultText;
-    return [success = std::move(success), failure = std::move(failure), factory, empty](const ns::Ref<T>& result) {
-        if (result)
-            success(result);
-        else
-            failure(factory(empty), empty);
-    };
-}
+using VPAPICallForms::resultOrFailure;
+using VPAPICallForms::wrapFailure;
+using VPAPICallForms::wrapSuccess;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The facade's calls for what the application's pages are built from: the show list, a show's
 // seasons, a page's layout and one of its modules.
 #include "sdk/VPAPIManager.h"
+#include "sdk/VPAPIManagerCallForms.h"
 #include "sdk/VPOrvelVexloError.h"
 #include "sdk/services/VPLayoutService.h"
 #include "sdk/services/VPModuleService.h"
@@ -22,37 +23,9 @@ const VPAPIManager::ServiceCall kModule{"module", &VPOrvelVexloError::moduleAPIC
                                         "module service could not derive proper path", "module service returned nil",
                                         "module service returned nil"};
 
-// The dictionary form's wrappers: either of the caller's callbacks may be absent.
-template <class T>
-std::function<void(const ns::Ref<T>&)> wrapSuccess(std::function<void(const ns::Ref<T>&)> success) {
-    return [success = std::move(success)](const ns::Ref<T>& result) {
-        if (result && success) success(result);
-    };
-}
-
-VPAPIManager::Failure wrapFailure(VPAPIManager::Failure failure) {
-    return [failure = std::move(failure)](const ns::Error& error, const std::string& message) {
-        if (failure) failure(error, message);
-    };
-}
-
-// An absent result fails with the call's empty-result text; the show list alone words its message
-// differently from its reason.
-template <class T>
-std::function<void(const ns::Ref<T>&)> resultOrFailure(const VPAPIManager::ServiceCall& call,
-                                                       std::function<void(const ns::Ref<T>&)> success,
-                                                       VPAPIManager::Failure failure, const char* message = nullptr) {
-    auto factory = call.factory;
-    std::string reason = call.emptyResultText;
-    std::string text = message ? message : call.emptyResultText;
-    return
-        [success = std::move(success), failure = std::move(failure), factory, reason, text](const ns::Ref<T>& result) {
-            if (result)
-                success(result);
-            else
-                failure(factory(reason), text);
-        };
-}
+using VPAPICallForms::resultOrFailure;
+using VPAPICallForms::wrapFailure;
+using VPAPICallForms::wrapSuccess;
 
 }  // namespace
 

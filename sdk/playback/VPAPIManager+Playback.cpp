@@ -2,6 +2,7 @@
 // lookups of the player factory) and its playback calls (entitlement, play manifest, ads).
 #include "foundation/Text.h"
 #include "sdk/VPAPIManager.h"
+#include "sdk/VPAPIManagerCallForms.h"
 #include "sdk/VPOrvelVexloError.h"
 #include "sdk/VPSettings.h"
 #include "sdk/model/VPGeo.h"
@@ -62,12 +63,6 @@ ns::Ref<VPChannel> channelFor(const ns::Ref<VPLiveChannel>& record, const std::o
     return media;
 }
 
-VPAPIManager::Failure orNothing(VPAPIManager::Failure failure) {
-    return [failure = std::move(failure)](const ns::Error& error, const std::string& message) {
-        if (failure) failure(error, message);
-    };
-}
-
 std::string limitFor(const std::optional<std::string>& show, const std::optional<std::string>& season,
                      const std::optional<std::string>& video) {
     if (VPIsEmpty(show) && VPIsEmpty(season) && VPIsEmpty(video)) return "1";
@@ -94,7 +89,7 @@ void VPAPIManager::getVideosWithBrand(const Text& brand, const Text& device, con
 }
 
 void VPAPIManager::getVideosWithParams(const ns::Dictionary& params, VideosSuccess success, Failure failure) {
-    videoAPIWithBrand(params, std::move(success), orNothing(std::move(failure)));
+    videoAPIWithBrand(params, std::move(success), VPAPICallForms::wrapFailure(std::move(failure)));
 }
 
 void VPAPIManager::videoAPIWithBrand(const ns::Dictionary& params, VideosSuccess success, Failure failure) {
@@ -125,7 +120,7 @@ void VPAPIManager::getChannelsWithBrand(const Text& brand, const Text& device, c
 }
 
 void VPAPIManager::getChannelsWithParams(const ns::Dictionary& params, ChannelsSuccess success, Failure failure) {
-    channelsAPIWithParams(params, std::move(success), orNothing(std::move(failure)));
+    channelsAPIWithParams(params, std::move(success), VPAPICallForms::wrapFailure(std::move(failure)));
 }
 
 void VPAPIManager::channelsAPIWithParams(const ns::Dictionary& params, ChannelsSuccess success, Failure failure) {
@@ -151,7 +146,7 @@ void VPAPIManager::channelsAPIWithParams(const ns::Dictionary& params, ChannelsS
 void VPAPIManager::scheduleAPIWithBrand(const Text& brand, const Text& device, std::optional<ns::Date> startDate,
                                         std::optional<ns::Date> endDate, const Text& timezone, const Text& affiliate,
                                         ScheduleSuccess success, Failure failure) {
-    failure = orNothing(std::move(failure));
+    failure = VPAPICallForms::wrapFailure(std::move(failure));
     if (VPIsEmpty(brand)) {
         failure(VPOrvelVexloError::scheduleAPICreationFailed("brand parameter was nil or invalid"),
                 "valid brand id is required");
@@ -480,7 +475,7 @@ void VPAPIManager::getPlayManifestWithBrand(const Text& brand, const Text& devic
 }
 
 void VPAPIManager::getEntitlementWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure) {
-    entitlementAPIWithParams(params, std::move(success), orNothing(std::move(failure)));
+    entitlementAPIWithParams(params, std::move(success), VPAPICallForms::wrapFailure(std::move(failure)));
 }
 
 void VPAPIManager::entitlementAPIWithParams(const ns::Dictionary& params, EntitlementSuccess success, Failure failure) {
@@ -507,7 +502,7 @@ void VPAPIManager::entitlementAPIWithParams(const ns::Dictionary& params, Entitl
 
 void VPAPIManager::getPlayManifestWithParams(const ns::Dictionary& params, PlayManifestSuccess success,
                                              Failure failure) {
-    playManifestAPIWithParams(params, std::move(success), orNothing(std::move(failure)));
+    playManifestAPIWithParams(params, std::move(success), VPAPICallForms::wrapFailure(std::move(failure)));
 }
 
 void VPAPIManager::playManifestAPIWithParams(const ns::Dictionary& params, PlayManifestSuccess success,
@@ -528,7 +523,7 @@ void VPAPIManager::playManifestAPIWithParams(const ns::Dictionary& params, PlayM
 
 void VPAPIManager::getPlayManifestRawWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success,
                                                 Failure failure) {
-    playManifestRawAPIWithParams(params, std::move(success), orNothing(std::move(failure)));
+    playManifestRawAPIWithParams(params, std::move(success), VPAPICallForms::wrapFailure(std::move(failure)));
 }
 
 void VPAPIManager::playManifestRawAPIWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success,
@@ -566,7 +561,7 @@ void VPAPIManager::getAdsWithBrand(const Text& brand, const Text& device, const 
 }
 
 void VPAPIManager::getAdsWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure) {
-    adsAPIWithParams(params, std::move(success), orNothing(std::move(failure)));
+    adsAPIWithParams(params, std::move(success), VPAPICallForms::wrapFailure(std::move(failure)));
 }
 
 void VPAPIManager::adsAPIWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure) {
