@@ -229,32 +229,44 @@ class VPAPIManager : public ns::Object, public VPLocationManagerDelegate {
     static std::optional<std::string> stringParam(const ns::Dictionary& params, std::string_view key);
     // Named form: every value under its key, nil as the null marker.
     static ns::Dictionary namedParams(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values);
+    // Step 2 of a service step: the brand must be given; otherwise the failure runs.
+    static bool requireBrand(const ns::Dictionary& params, ErrorFactory factory, const Failure& failure) {
+        if (!VPIsEmpty(stringParam(params, "brand"))) return true;
+        failure(factory("brand parameter was nil or invalid"), "valid brand id is required");
+        return false;
+    }
+    // Steps 4 and 5: the configuration's entry with a "url", and the service made from it. On a
+    // refusal the failure runs and nothing comes back.
+    template <class Service>
+    ns::Ref<Service> serviceForCall(const char* webserviceName, ErrorFactory factory, const char* pathMessage,
+                                    const char* creationMessage, const Failure& failure) {
+        auto config = configuration();
+        ns::Value entry = config ? config->webserviceBundleForName(webserviceName) : ns::Value();
+        if (entry.count() == 0 || !entry["url"].isString()) {
+            failure(factory("service could not be initialized"), pathMessage);
+            return nullptr;
+        }
+        auto service =
+            VPOrvelVexloService::initWithServicePath<Service>(*entry["url"].stringPtr(), config->serviceTimeout);
+        if (!service) failure(factory("service could not be initialized"), creationMessage);
+        return service;
+    }
+    // A failure that re-makes the service's error with the call's own factory.
+    static Failure remadeFailure(ErrorFactory factory, Failure failure) {
+        return [factory, failure = std::move(failure)](const ns::Error& error, const std::string& message) {
+            failure(factory(error.localizedDescription()), message);
+        };
+    }
     // Steps 2, 4 and 5 of a service step: the brand, the entry's "url", the service. Calls `run` with
     // the service and a failure that re-makes the service's error with the call's factory; on any
     // refusal the failure callback runs and nothing is sent.
     template <class Service, class Run>
     void runServiceStep(const ServiceCall& call, const ns::Dictionary& params, const Failure& failure, Run run) {
-        auto brand = stringParam(params, "brand");
-        if (VPIsEmpty(brand)) {
-            failure(call.factory("brand parameter was nil or invalid"), "valid brand id is required");
-            return;
-        }
-        auto config = configuration();
-        ns::Value entry = config ? config->webserviceBundleForName(call.webserviceName) : ns::Value();
-        if (entry.count() == 0 || !entry["url"].isString()) {
-            failure(call.factory("service could not be initialized"), call.pathMessage);
-            return;
-        }
+        if (!requireBrand(params, call.factory, failure)) return;
         auto service =
-            VPOrvelVexloService::initWithServicePath<Service>(*entry["url"].stringPtr(), config->serviceTimeout);
-        if (!service) {
-            failure(call.factory("service could not be initialized"), call.creationMessage);
-            return;
-        }
-        ErrorFactory factory = call.factory;
-        run(service, *config, [failure, factory](const ns::Error& error, const std::string& message) {
-            failure(factory(error.localizedDescription()), message);
-        });
+            serviceForCall<Service>(call.webserviceName, call.factory, call.pathMessage, call.creationMessage, failure);
+        if (!service) return;
+        run(service, *configuration(), remadeFailure(call.factory, failure));
     }
 
     VPAPIManager() = default;

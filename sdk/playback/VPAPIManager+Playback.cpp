@@ -372,27 +372,6 @@ bool requireAdValues(const ns::Dictionary& params, VPAPIManager::ErrorFactory fa
     return true;
 }
 
-template <class Service>
-ns::Ref<Service> serviceFor(VPAPIManager& api, const char* name, VPAPIManager::ErrorFactory factory,
-                            const char* pathMessage, const char* nilMessage, const VPAPIManager::Failure& failure) {
-    auto config = api.configuration();
-    ns::Value entry = config ? config->webserviceBundleForName(name) : ns::Value();
-    if (entry.count() == 0 || !entry["url"].isString()) {
-        failure(factory("service could not be initialized"), pathMessage);
-        return nullptr;
-    }
-    auto service = VPOrvelVexloService::initWithServicePath<Service>(*entry["url"].stringPtr(), config->serviceTimeout);
-    if (!service) failure(factory("service could not be initialized"), nilMessage);
-    return service;
-}
-
-bool requireBrand(const ns::Dictionary& params, VPAPIManager::ErrorFactory factory,
-                  const VPAPIManager::Failure& failure) {
-    if (!VPIsEmpty(VPAPIManager::stringParam(params, "brand"))) return true;
-    failure(factory("brand parameter was nil or invalid"), "valid brand id is required");
-    return false;
-}
-
 ns::Ref<VPAuthToken> tokenParam(const ns::Dictionary& params) { return params["authToken"].objectAs<VPAuthToken>(); }
 
 template <class T>
@@ -405,12 +384,6 @@ std::function<void(const ns::Ref<T>&)> resultOr(std::function<void(const ns::Ref
             return;
         }
         if (success) success(result);
-    };
-}
-
-VPAPIManager::Failure remade(VPAPIManager::ErrorFactory factory, VPAPIManager::Failure failure) {
-    return [factory, failure](const ns::Error& error, const std::string& message) {
-        failure(factory(error.localizedDescription()), message);
     };
 }
 
@@ -488,16 +461,16 @@ void VPAPIManager::entitlementAPIWithParams(const ns::Dictionary& params, Entitl
         return;
     }
     if (!requireAdValues(params, factory, failure)) return;
-    auto service = serviceFor<VPEntitlementService2015>(*this, "entitlement-auth", factory,
-                                                        "entitlement service could not derive proper path",
-                                                        "entitlement service returned nil", failure);
+    auto service = serviceForCall<VPEntitlementService2015>("entitlement-auth", factory,
+                                                            "entitlement service could not derive proper path",
+                                                            "entitlement service returned nil", failure);
     if (!service) return;
     auto p = [&](const char* key) { return stringParam(params, key); };
     service->getEntitlementWithBrand(
         p("brand"), p("device"), p("videoId"), p("videoType"), p("affiliate"), p("city"), p("latitude"), p("longitude"),
         p("zipcode"), tokenParam(params), p("quality"), p("adId"), p("adTracking"), p("mvpd"),
         resultOr<VPEntitlement>(std::move(success), factory, "entitlement service returned nil", failure),
-        remade(factory, failure));
+        remadeFailure(factory, failure));
 }
 
 void VPAPIManager::getPlayManifestWithParams(const ns::Dictionary& params, PlayManifestSuccess success,
@@ -509,16 +482,16 @@ void VPAPIManager::playManifestAPIWithParams(const ns::Dictionary& params, PlayM
                                              Failure failure) {
     auto factory = &VPOrvelVexloError::entitlementAPICreationFailed;
     if (!requireBrand(params, factory, failure) || !requireAdValues(params, factory, failure)) return;
-    auto service = serviceFor<VPPlayManifest2016>(*this, "entitlement-manifest", factory,
-                                                  "entitlement service could not derive proper path",
-                                                  "entitlement service returned nil", failure);
+    auto service = serviceForCall<VPPlayManifest2016>("entitlement-manifest", factory,
+                                                      "entitlement service could not derive proper path",
+                                                      "entitlement service returned nil", failure);
     if (!service) return;
     auto p = [&](const char* key) { return stringParam(params, key); };
     service->getPlayManifestWithBrand(
         p("brand"), p("device"), p("videoId"), p("videoType"), tokenParam(params), p("affiliate"), p("adId"),
         p("adTracking"), p("mvpd"), p("zipcode"), p("latitude"), p("longitude"), p("quality"),
         resultOr<VPPlayManifest>(std::move(success), factory, "entitlement service returned nil", failure),
-        remade(factory, failure));
+        remadeFailure(factory, failure));
 }
 
 void VPAPIManager::getPlayManifestRawWithParams(const ns::Dictionary& params, PlayManifestRawSuccess success,
@@ -530,9 +503,9 @@ void VPAPIManager::playManifestRawAPIWithParams(const ns::Dictionary& params, Pl
                                                 Failure failure) {
     auto factory = &VPOrvelVexloError::entitlementAPICreationFailed;
     if (!requireBrand(params, factory, failure) || !requireAdValues(params, factory, failure)) return;
-    auto service = serviceFor<VPPlayManifestRaw>(*this, "entitlement-manifest", factory,
-                                                 "entitlement service could not derive proper path",
-                                                 "entitlement service returned nil", failure);
+    auto service = serviceForCall<VPPlayManifestRaw>("entitlement-manifest", factory,
+                                                     "entitlement service could not derive proper path",
+                                                     "entitlement service returned nil", failure);
     if (!service) return;
     auto p = [&](const char* key) { return stringParam(params, key); };
     service->getPlayManifestRawWithBrand(
@@ -545,7 +518,7 @@ void VPAPIManager::playManifestRawAPIWithParams(const ns::Dictionary& params, Pl
             }
             if (success) success(text);
         },
-        remade(factory, failure));
+        remadeFailure(factory, failure));
 }
 
 void VPAPIManager::getAdsWithBrand(const Text& brand, const Text& device, const Text& videoID, const Text& key,
@@ -567,8 +540,8 @@ void VPAPIManager::getAdsWithParams(const ns::Dictionary& params, AdsSuccess suc
 void VPAPIManager::adsAPIWithParams(const ns::Dictionary& params, AdsSuccess success, Failure failure) {
     auto factory = &VPOrvelVexloError::adsAPICreationFailed;
     if (!requireBrand(params, factory, failure) || !requireAdValues(params, factory, failure)) return;
-    auto service = serviceFor<VPAdsService>(*this, "ads", factory, "ads service could not derive proper path",
-                                            "ads service returned nil", failure);
+    auto service = serviceForCall<VPAdsService>("ads", factory, "ads service could not derive proper path",
+                                                "ads service returned nil", failure);
     if (!service) return;
     auto config = configuration();
     std::optional<std::string> quality = config ? config->quality() : std::nullopt;
@@ -577,5 +550,5 @@ void VPAPIManager::adsAPIWithParams(const ns::Dictionary& params, AdsSuccess suc
     service->adsWithBrand(p("brand"), p("device"), p("videoID"), p("key"), p("adId"), p("adTracking"), p("affiliate"),
                           p("mvpd"), p("clipchannel"), p("type"), p("show"), p("event"), quality, p("section"),
                           resultOr<VPAdList>(std::move(success), factory, "ads service returned nil", failure),
-                          remade(factory, failure));
+                          remadeFailure(factory, failure));
 }
